@@ -1,0 +1,8 @@
+#include "app/Windows.h"
+
+#include "shell/WindowRegistry.h"
+
+void registerAllWindows()
+{
+    registerShellWindows();
+}

@@ -1,0 +1,20 @@
+// Start-up of both programs: the edition is whichever one this program was linked with.
+#include "app/Windows.h"
+#include "shell/AppInfo.h"
+#include "shell/WindowRegistry.h"
+
+#include <QApplication>
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(AppInfo::title);
+    // The program ends only through Exit (or the main window's close control) answered Yes.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    registerAllWindows();
+    WindowRegistry::instance().show(QStringLiteral("Form1"));
+    const int result = QApplication::exec();
+    WindowRegistry::instance().releaseAll();
+    return result;
+}

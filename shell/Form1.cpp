@@ -1,0 +1,136 @@
+#include "shell/Form1.h"
+
+#include "editions/Edition.h"
+#include "shell/AppInfo.h"
+#include "shell/Ops.h"
+#include "shell/SharedState.h"
+#include "shell/StartFlow.h"
+#include "shell/WindowRegistry.h"
+#include "store/Database.h"
+#include "store/Schema.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QVBoxLayout>
+
+Form1::Form1() : Window(QStringLiteral("Form1"))
+{
+    const EditionTraits& traits = edition().traits;
+    const int examCount = editionSettings().ExamCount;
+
+    setWindowTitle(AppInfo::title);
+    setOpensMaximized(true);
+    setAccessibleName(AppInfo::title);
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSizeF(9.75);
+    setFont(font);
+    // The desktop colour behind an empty hub window.
+    setAutoFillBackground(true);
+    QPalette background = palette();
+    background.setColor(QPalette::Window, QColor(0, 128, 128));
+    setPalette(background);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* bar = new QMenuBar(this);
+    bar->setObjectName(QStringLiteral("menuBar"));
+    bar->setNativeMenuBar(false);
+    layout->setMenuBar(bar);
+    layout->addStretch();
+
+    QMenu* exam = bar->addMenu(QStringLiteral("&Exam"));
+    exam->setObjectName(QStringLiteral("mnuExam"));
+    const QString examCaptions[] = {QString::fromUtf8(traits.examMenuItem1),
+                                    QStringLiteral("Pelnor Tavro E&xam #2"),
+                                    QStringLiteral("Pelnor Tavro Ex&am #3")};
+    for (int n = 1; n <= 3; ++n) {
+        QAction* item = addItem(exam, QStringLiteral("mnuExamsub%1").arg(n), examCaptions[n - 1]);
+        item->setEnabled(n <= examCount);
+        connect(item, &QAction::triggered, this, [this, n] { startExam(n); });
+    }
+    connect(addItem(exam, QStringLiteral("mnuFileSubExit"), QStringLiteral("&Exit")),
+            &QAction::triggered, this, &Form1::exitProgram);
+
+    QMenu* review = bar->addMenu(QStringLiteral("&Review"));
+    review->setObjectName(QStringLiteral("mnuFile"));
+    const QString reviewCaptions[] = {QString::fromUtf8(traits.reviewMenuItem1),
+                                      QStringLiteral("Rev&iew Exam #2"),
+                                      QStringLiteral("Revi&ew Exam #3")};
+    for (int n = 1; n <= 3; ++n) {
+        QAction* item =
+            addItem(review, QStringLiteral("menuFileSubExam%1").arg(n), reviewCaptions[n - 1]);
+        item->setEnabled(n <= examCount);
+        connect(item, &QAction::triggered, this, [this, n] { startReview(n); });
+    }
+
+    QMenu* help = bar->addMenu(QStringLiteral("&Help"));
+    help->setObjectName(QStringLiteral("mnuhelp"));
+    const struct {
+        const char* name;
+        const char* caption;
+        const char* window;
+    } pages[] = {{"mnuHelpsubNavigate", "&Navigation", "Form31"},
+                 {"mnuHelpSubCer", "&Certification", "Form32"},
+                 {"mnuhelpsubmnureadme", "&Read Me", "Form33"},
+                 {"mnuhelpsubmnuorder", "&Ordering", "Form34"},
+                 {"mnuHelpsubCertification", "&About ", "frmAbout"}};
+    for (const auto& page : pages) {
+        const QString window = QString::fromLatin1(page.window);
+        QAction* item =
+            addItem(help, QString::fromLatin1(page.name), QString::fromLatin1(page.caption));
+        // The pages open without waiting and without hiding the main window.
+        connect(item, &QAction::triggered, this,
+                [window] { WindowRegistry::instance().show(window); });
+    }
+}
+
+QAction* Form1::addItem(QMenu* menu, const QString& name, const QString& caption)
+{
+    QAction* item = menu->addAction(caption);
+    item->setObjectName(name);
+    return item;
+}
+
+void Form1::startExam(int n)
+{
+    if (n < 1 || n > editionSettings().ExamCount)
+        return;
+    // A bank that cannot serve the exam is reported before anything starts, so the candidate
+    // does not type a name for an exam that cannot open.
+    const bool usable = Ops::guarded([n] {
+        Database db = Database::open(QString::fromLatin1(editionSettings().DatabaseFile));
+        Schema::requireExamTables(db, n);
+    });
+    if (usable)
+        StartFlow::startExam(n);
+}
+
+void Form1::startReview(int n)
+{
+    if (n < 1 || n > editionSettings().ExamCount)
+        return;
+    const bool usable = Ops::guarded([n] {
+        Database db = Database::open(QString::fromLatin1(editionSettings().DatabaseFile));
+        Schema::requireKeyTable(db, n);
+    });
+    if (!usable)
+        return;
+    sharedState().ExamMode = 11 * n;
+    WindowRegistry& windows = WindowRegistry::instance();
+    if (windows.show(QStringLiteral("Form1%1").arg(n)))
+        windows.hide(objectName());
+}
+
+void Form1::exitProgram()
+{
+    if (Ops::messageBox(QStringLiteral("Do you really want to Quit?"), Ops::Buttons::YesNo,
+                        Ops::Icon::Warning) == Ops::Yes)
+        Ops::endProgram();
+}
+
+void Form1::closeRequested()
+{
+    exitProgram();
+}

@@ -1,0 +1,172 @@
+#include "shell/Ops.h"
+
+#include "shell/AppInfo.h"
+#include "store/StoreError.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QInputDialog>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPrinter>
+#include <QPrinterInfo>
+
+namespace Ops {
+
+int messageBox(const QString& text, Buttons buttons, Icon icon, const QString& title)
+{
+    QMessageBox box(icon == Icon::Warning ? QMessageBox::Warning : QMessageBox::NoIcon,
+                    title.isEmpty() ? AppInfo::title : title, text);
+    box.setObjectName(QStringLiteral("MessageBox"));
+    if (buttons == Buttons::YesNo) {
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        box.setDefaultButton(QMessageBox::Yes);
+        box.setEscapeButton(QMessageBox::No);
+    } else {
+        box.setStandardButtons(QMessageBox::Ok);
+    }
+    const int pressed = box.exec();
+    switch (pressed) {
+    case QMessageBox::Yes:
+        return Yes;
+    case QMessageBox::No:
+        return No;
+    case QMessageBox::Ok:
+        return Ok;
+    default:
+        return buttons == Buttons::YesNo ? No : Ok;
+    }
+}
+
+QString inputBox(const QString& prompt, const QString& title, const QString& defaultText)
+{
+    QInputDialog dialog;
+    dialog.setObjectName(QStringLiteral("InputBox"));
+    dialog.setWindowTitle(title);
+    dialog.setLabelText(prompt);
+    dialog.setTextValue(defaultText);
+    dialog.setInputMode(QInputDialog::TextInput);
+    return dialog.exec() == QDialog::Accepted ? dialog.textValue() : QString();
+}
+
+void reportError(const StoreError& error)
+{
+    messageBox(error.message(), Buttons::Ok, Icon::Warning);
+}
+
+bool guarded(const std::function<void()>& action)
+{
+    try {
+        action();
+        return true;
+    } catch (const StoreError& error) {
+        reportError(error);
+        return false;
+    }
+}
+
+bool pictureFromFile(const QString& path, QPixmap& picture, QString& error)
+{
+    const QFileInfo file(path);
+    if (path.isEmpty() || !file.exists()) {
+        error = QStringLiteral("The picture file \"%1\" could not be found.").arg(path);
+        return false;
+    }
+    QImageReader reader(path);
+    const QImage image = reader.read();
+    if (image.isNull()) {
+        error = QStringLiteral("The picture file \"%1\" could not be read: %2")
+                    .arg(path, reader.errorString());
+        return false;
+    }
+    picture = QPixmap::fromImage(image);
+    return true;
+}
+
+bool printWindow(QWidget* window, QPrinter& printer)
+{
+    if (!window || !printer.isValid())
+        return false;
+    const QPixmap image = window->grab();
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return false;
+    const QRect page = painter.viewport();
+    const QSize size = image.size().scaled(page.size(), Qt::KeepAspectRatio);
+    painter.setViewport(page.x(), page.y(), size.width(), size.height());
+    painter.setWindow(image.rect());
+    painter.drawPixmap(0, 0, image);
+    return painter.end();
+}
+
+bool printWindow(QWidget* window)
+{
+    const QPrinterInfo info = QPrinterInfo::defaultPrinter();
+    if (info.isNull())
+        return false;
+    QPrinter printer(info, QPrinter::HighResolution);
+    return printWindow(window, printer);
+}
+
+namespace {
+std::function<void()>& endProgramHandler()
+{
+    static std::function<void()> handler;
+    return handler;
+}
+} // namespace
+
+void endProgram()
+{
+    if (endProgramHandler()) {
+        endProgramHandler()();
+        return;
+    }
+    // exit() ends the event loop without sending close events to the windows.
+    QCoreApplication::exit(0);
+}
+
+void setEndProgramHandler(std::function<void()> handler)
+{
+    endProgramHandler() = std::move(handler);
+}
+
+} // namespace Ops
+
+HyperlinkLabel::HyperlinkLabel(const QString& text, const QUrl& target, QWidget* parent)
+    : QLabel(parent), m_target(target)
+{
+    setText(QStringLiteral("<a href=\"%1\">%2</a>")
+                .arg(target.toString().toHtmlEscaped(), text.toHtmlEscaped()));
+    setTextFormat(Qt::RichText);
+    setTextInteractionFlags(Qt::NoTextInteraction);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(text);
+}
+
+void HyperlinkLabel::open()
+{
+    QDesktopServices::openUrl(m_target);
+}
+
+void HyperlinkLabel::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        open();
+    QLabel::mouseReleaseEvent(event);
+}
+
+void HyperlinkLabel::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
+        event->key() == Qt::Key_Space) {
+        open();
+        return;
+    }
+    QLabel::keyPressEvent(event);
+}

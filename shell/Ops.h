@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QLabel>
+#include <QPixmap>
+#include <QString>
+#include <QUrl>
+#include <functional>
+
+class QPrinter;
+class StoreError;
+
+/// The window and control operations that screens share: message and input boxes, printing a
+/// window, pictures from files, ending the program.
+namespace Ops {
+
+/// Message box results, with the values the screens compare against (Yes is 6).
+enum Result { Ok = 1, Cancel = 2, Yes = 6, No = 7 };
+enum class Buttons { Ok, YesNo };
+enum class Icon { None, Warning };
+
+/// Shows a modal message box and returns the button pressed. The title defaults to the
+/// application title.
+int messageBox(const QString& text, Buttons buttons = Buttons::Ok, Icon icon = Icon::None,
+               const QString& title = QString());
+
+/// Shows a modal input box; returns the edited text, or the empty text on Cancel.
+QString inputBox(const QString& prompt, const QString& title, const QString& defaultText);
+
+/// Reports a failure of the question bank in a message box titled with the application title.
+/// The program goes on.
+void reportError(const StoreError& error);
+
+/// Runs `action`, reporting a failure of the question bank instead of letting it escape the
+/// handler. Returns false when it failed.
+bool guarded(const std::function<void()>& action);
+
+/// Loads a picture file (PNG, JPEG, BMP, GIF); a bare name is looked up in the working
+/// directory. Returns false, with `error` naming the file, when it is missing or unreadable.
+bool pictureFromFile(const QString& path, QPixmap& picture, QString& error);
+
+/// Prints the window's image on the system's default printer without a dialog. Returns false,
+/// changing nothing, when there is no default printer or printing fails.
+bool printWindow(QWidget* window);
+/// Prints the window's image on `printer`, scaled to fit the page. Returns false on failure.
+bool printWindow(QWidget* window, QPrinter& printer);
+
+/// Ends the program at once, without giving any window its closing steps.
+void endProgram();
+/// Replaces what endProgram() does (tests); an empty function restores the default.
+void setEndProgramHandler(std::function<void()> handler);
+
+} // namespace Ops
+
+/// A label that opens its target address in the web browser when clicked.
+class HyperlinkLabel : public QLabel {
+    Q_OBJECT
+public:
+    HyperlinkLabel(const QString& text, const QUrl& target, QWidget* parent = nullptr);
+    const QUrl& target() const { return m_target; }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void open();
+    QUrl m_target;
+};

@@ -1,0 +1,7 @@
+#include "shell/SharedState.h"
+
+SharedState& sharedState()
+{
+    static SharedState state;
+    return state;
+}

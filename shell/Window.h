@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QWidget>
+
+/// A screen of the program. Its constructor holds the creation steps (controls, connections);
+/// load() holds the load steps, run at the first show and at the first show after an unload.
+/// Screens open one another through the WindowRegistry by window name, never directly.
+class Window : public QWidget {
+    Q_OBJECT
+public:
+    explicit Window(const QString& name, QWidget* parent = nullptr);
+
+    bool isLoaded() const { return m_loaded; }
+    /// Runs the load steps unless they have run since the last unload.
+    void ensureLoaded();
+    /// Closes the data sources and stops the timers (unloadSteps()), hides the window and marks
+    /// it unloaded; the object and its own counters stay.
+    void unload();
+    /// Whether Show opens the window maximised.
+    bool opensMaximized() const { return m_maximized; }
+
+protected:
+    void setOpensMaximized(bool on) { m_maximized = on; }
+    /// The load steps.
+    virtual void load() {}
+    /// What an unload does besides hiding: close data sources, stop timers.
+    virtual void unloadSteps() {}
+    /// The window frame's close control. By default the window hides and the main window shows,
+    /// so the candidate is never left without a visible window.
+    virtual void closeRequested();
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    bool m_loaded = false;
+    bool m_maximized = false;
+};

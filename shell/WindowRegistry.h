@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QHash>
+#include <QPointer>
+#include <QString>
+#include <functional>
+
+class Window;
+
+/// Owns one instance per window, created on first use, and gives screens the window operations:
+/// Show, Hide, Unload and Release, by window name. Each subsystem registers its windows at
+/// start-up; a screen opens another by name, so screens never include each other.
+class WindowRegistry {
+public:
+    using Factory = std::function<Window*()>;
+
+    static WindowRegistry& instance();
+
+    /// Makes a window known by its name; creation waits for first use.
+    void add(const QString& name, Factory factory);
+    bool isRegistered(const QString& name) const { return m_factories.contains(name); }
+    /// The live instance, or nullptr when none exists. Creates nothing.
+    Window* find(const QString& name) const;
+    /// The instance, created and loaded if need be (what touching a control of it does).
+    /// Returns nullptr for a name that is not registered.
+    Window* window(const QString& name);
+
+    /// Creates and loads the window if need be, makes it visible and brings it to the front.
+    /// Returns false for a name that is not registered.
+    bool show(const QString& name);
+    /// Hides the window; it stays loaded with its controls, values and record position.
+    void hide(const QString& name);
+    /// Closes the window's data sources and timers and hides it; the next Show loads it again.
+    void unload(const QString& name);
+    /// Destroys the window; the next use creates a new one, so its counters start at 0.
+    void release(const QString& name);
+    /// Destroys every window (end of the program, tests).
+    void releaseAll();
+
+private:
+    QHash<QString, Factory> m_factories;
+    QHash<QString, QPointer<Window>> m_windows;
+};
+
+/// Registers the shell's own windows (the main window).
+void registerShellWindows();

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "store/Database.h"
+#include "store/RecordModel.h"
+
+#include <QObject>
+#include <QString>
+#include <memory>
+#include <optional>
+
+class QDataWidgetMapper;
+class QWidget;
+
+/// A window's data source: a record set on the bank file whose current record feeds the window's
+/// bound controls. Edits in bound controls are written back whenever the record set moves, is
+/// updated or closed: every one of those goes through writeBack(), which submits the controls
+/// and stores the edited row before anything else happens.
+///
+/// Failures throw StoreError; the window that called reports it and stays usable.
+class DataSource : public QObject {
+    Q_OBJECT
+public:
+    explicit DataSource(const QString& objectName, QObject* parent = nullptr);
+    ~DataSource() override;
+
+    void setDatabaseName(const QString& fileName) { m_fileName = fileName; }
+    void setConnect(const QString& connect) { m_connect = connect; }
+    /// A table name or a statement; takes effect at the next refresh().
+    void setRecordSource(const QString& source) { m_recordSource = source; }
+    const QString& recordSource() const { return m_recordSource; }
+
+    /// Binds a control to a field; `property` defaults to the control's user property
+    /// (the text of a text box, the tick of a check box).
+    void bind(QWidget* control, const QString& field, const QByteArray& property = QByteArray());
+
+    /// Writes back pending edits, then (re)opens the file if needed, reads the record source
+    /// and shows its first record.
+    void refresh();
+    /// Writes back pending edits and closes the connection; bound controls keep what they show.
+    void close();
+    bool isOpen() const { return m_db.has_value(); }
+
+    // Record set operations. Each move writes back the current record first.
+    int recordCount() const { return m_model.rowCount(); }
+    bool eof() const { return recordCount() == 0 || m_position >= recordCount(); }
+    bool bof() const { return m_position < 0 || recordCount() == 0; }
+    void moveFirst();
+    void moveLast();
+    void moveNext();
+    void movePrevious();
+    /// Stores the bound controls' edits of the current record without moving.
+    void writeBack();
+    /// The current record's position, from 0; -1 before the first, recordCount() after the last.
+    int position() const { return m_position; }
+
+    /// The current record's field by name ("table.field" in joins); an invalid value when there
+    /// is no current record. Throws StoreError for a field the record source lacks.
+    QVariant field(const QString& name) const;
+
+    /// The connection, opened by the last refresh(). Throws StoreError when closed.
+    Database& database();
+    RecordModel& model() { return m_model; }
+
+private:
+    void moveTo(int position);
+
+    QString m_fileName;
+    QString m_connect;
+    QString m_recordSource;
+    std::optional<Database> m_db;
+    RecordModel m_model;
+    QDataWidgetMapper* m_mapper;
+    struct Binding {
+        QWidget* control;
+        QString field;
+        QByteArray property;
+    };
+    QVector<Binding> m_bindings;
+    int m_position = -1;
+};

@@ -1,0 +1,198 @@
+#include "store/Database.h"
+
+#include "store/ConnectString.h"
+#include "store/Recordset.h"
+#include "store/StoreError.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QUrl>
+#include <atomic>
+
+namespace {
+
+QString nextConnectionName()
+{
+    static std::atomic<int> counter{0};
+    return QStringLiteral("tavro-%1").arg(++counter);
+}
+
+// An SQLite URI that opens the file for reading and writing but never creates it.
+QString openUri(const QFileInfo& file)
+{
+    const QByteArray path = QUrl::toPercentEncoding(file.absoluteFilePath(), "/");
+    return QStringLiteral("file:") + QString::fromLatin1(path) + QStringLiteral("?mode=rw");
+}
+
+QString openFailure(const QString& fileName, const QString& reason)
+{
+    return QStringLiteral("The question bank \"%1\" could not be opened: %2").arg(fileName, reason);
+}
+
+} // namespace
+
+QString quoteName(const QString& name)
+{
+    QString quoted = name;
+    quoted.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + quoted + u'"';
+}
+
+Database Database::open(const QString& fileName, const QString& connect)
+{
+    // A bank file carries no password; the connect string is accepted and its password ignored.
+    (void)ConnectString::parse(connect);
+
+    const QFileInfo file(fileName);
+    if (!file.exists())
+        throw StoreError(
+            openFailure(fileName, QStringLiteral("there is no such file in the folder %1.")
+                                      .arg(QDir::toNativeSeparators(QDir::currentPath()))));
+    if (!file.isFile())
+        throw StoreError(openFailure(fileName, QStringLiteral("it is not a file.")));
+    const auto writeBits =
+        QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    if (!file.isWritable() || !(file.permissions() & writeBits))
+        throw StoreError(openFailure(
+            fileName, QStringLiteral("the file is read-only, so answers could not be stored. "
+                                     "Make the file writable and try again.")));
+
+    Database db;
+    db.m_fileName = fileName;
+    db.m_connectionName = nextConnectionName();
+    db.m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), db.m_connectionName);
+    db.m_db.setDatabaseName(openUri(file));
+    db.m_db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=5000"));
+    if (!db.m_db.open())
+        throw StoreError(openFailure(fileName, db.m_db.lastError().text()));
+
+    // SQLite reads the file lazily: reading the schema here makes a file that is not a database,
+    // or a damaged one, fail at once with a clear reason.
+    QSqlQuery probe(db.m_db);
+    if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")) || !probe.next())
+        throw StoreError(
+            openFailure(fileName, QStringLiteral("it is not a question bank or it is damaged (%1).")
+                                      .arg(probe.lastError().databaseText())));
+    return db;
+}
+
+Database::Database(Database&& other) noexcept
+    : m_fileName(std::move(other.m_fileName)), m_connectionName(std::move(other.m_connectionName)),
+      m_db(std::move(other.m_db))
+{
+    other.m_connectionName.clear();
+    other.m_db = QSqlDatabase();
+}
+
+Database& Database::operator=(Database&& other) noexcept
+{
+    if (this != &other) {
+        close();
+        m_fileName = std::move(other.m_fileName);
+        m_connectionName = std::move(other.m_connectionName);
+        m_db = std::move(other.m_db);
+        other.m_connectionName.clear();
+        other.m_db = QSqlDatabase();
+    }
+    return *this;
+}
+
+Database::~Database()
+{
+    close();
+}
+
+bool Database::isOpen() const
+{
+    return m_db.isOpen();
+}
+
+void Database::close()
+{
+    if (m_connectionName.isEmpty())
+        return;
+    m_db.close();
+    m_db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(m_connectionName);
+    m_connectionName.clear();
+}
+
+QString Database::failureText(const QString& reason) const
+{
+    return QStringLiteral("The question bank \"%1\" could not be used: %2").arg(m_fileName, reason);
+}
+
+void Database::fail(const QString& reason) const
+{
+    throw StoreError(failureText(reason));
+}
+
+QSqlQuery Database::query(const QString& sql, const QVariantList& values)
+{
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        fail(q.lastError().databaseText());
+    for (const QVariant& v : values)
+        q.addBindValue(v);
+    if (!q.exec())
+        fail(q.lastError().databaseText());
+    return q;
+}
+
+int Database::execute(const QString& sql, const QVariantList& values)
+{
+    QSqlQuery q = query(sql, values);
+    return q.numRowsAffected();
+}
+
+Recordset Database::openRecordset(const QString& source, RecordsetKind kind)
+{
+    return Recordset(*this, source, kind);
+}
+
+void Database::begin()
+{
+    if (!m_db.transaction())
+        fail(m_db.lastError().databaseText());
+}
+
+void Database::commit()
+{
+    if (!m_db.commit()) {
+        const QString reason = m_db.lastError().databaseText();
+        m_db.rollback();
+        fail(reason);
+    }
+}
+
+void Database::rollback()
+{
+    m_db.rollback();
+}
+
+QString Database::storedTableName(const QString& name)
+{
+    QSqlQuery q = query(QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('table', "
+                                       "'view') AND name = ? COLLATE NOCASE"),
+                        {name});
+    return q.next() ? q.value(0).toString() : QString();
+}
+
+void Database::requireFields(const QString& table, const QStringList& fields)
+{
+    const QString stored = storedTableName(table);
+    if (stored.isEmpty())
+        fail(QStringLiteral("the table \"%1\" is missing.").arg(table));
+    const QSqlRecord record = m_db.record(stored);
+    for (const QString& field : fields) {
+        bool found = false;
+        for (int i = 0; i < record.count() && !found; ++i)
+            found = record.fieldName(i).compare(field, Qt::CaseInsensitive) == 0;
+        if (!found)
+            fail(QStringLiteral("the table \"%1\" has no field \"%2\".").arg(table, field));
+    }
+}

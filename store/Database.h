@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+
+class QSqlQuery;
+class Recordset;
+
+/// How a record set is opened: a table record set (keyed lookup by index) or a dynaset.
+enum class RecordsetKind { Table = 1, Dynaset = 2 };
+
+/// One connection to a question bank file. Several may be open on one file at once; each
+/// statement commits on its own, so what one connection writes, a record set opened or refreshed
+/// later through another sees. Values from outside reach SQL only as bound values.
+class Database {
+public:
+    /// Opens `fileName` (a bare name is looked up in the working directory). The file must exist,
+    /// be writable and be an SQLite database; otherwise throws StoreError naming the file and
+    /// what is wrong. Never creates a file. `connect` is a connect string (see ConnectString).
+    static Database open(const QString& fileName, const QString& connect = QString());
+
+    Database(Database&& other) noexcept;
+    Database& operator=(Database&& other) noexcept;
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+    ~Database();
+
+    /// Runs a statement that returns no rows (delete, update, insert); returns the rows affected.
+    int execute(const QString& sql, const QVariantList& values = {});
+    /// Runs a query and returns it positioned before its first row (forward only).
+    QSqlQuery query(const QString& sql, const QVariantList& values = {});
+    /// Opens a record set on a table name or a statement.
+    Recordset openRecordset(const QString& source, RecordsetKind kind);
+
+    /// Runs `body` in one transaction: committed when it returns, rolled back when it throws.
+    template <typename F> void transaction(F&& body)
+    {
+        begin();
+        try {
+            body();
+        } catch (...) {
+            rollback();
+            throw;
+        }
+        commit();
+    }
+
+    /// The table's name as stored when a table of that name exists (names match without regard to
+    /// case); empty otherwise.
+    QString storedTableName(const QString& name);
+    /// Throws StoreError when the table, or one of the fields, does not exist in the file.
+    void requireFields(const QString& table, const QStringList& fields);
+
+    bool isOpen() const;
+    void close();
+    const QString& fileName() const { return m_fileName; }
+    QSqlDatabase& handle() { return m_db; }
+
+    /// The text of a failure on this file: names the file, then the engine's reason.
+    QString failureText(const QString& reason) const;
+    [[noreturn]] void fail(const QString& reason) const;
+
+private:
+    Database() = default;
+    void begin();
+    void commit();
+    void rollback();
+
+    QString m_fileName;
+    QString m_connectionName;
+    QSqlDatabase m_db;
+};
+
+/// Quotes a table or field name for use in a statement.
+QString quoteName(const QString& name);

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class Database;
+
+/// The question bank's tables, defined once for the programs, the bank tool and the tests.
+namespace Schema {
+
+/// The exam table of exam `n` (1 to 3): "exam1".
+QString examTable(int n);
+/// The answer key of exam `n`: "exam" and the number written twice, "exam11".
+QString keyTable(int n);
+
+inline const QString drawTable = QStringLiteral("tblrandom");
+inline const QString shownAnswerTable = QStringLiteral("showans");
+inline const QString categoryTable = QStringLiteral("cat");
+inline const QString categoryScoreTable = QStringLiteral("cat_scores");
+inline const QString informationTable = QStringLiteral("Test Information");
+
+/// The fields of an exam table, in stored order.
+QStringList examFields();
+/// The fields of an answer key, in stored order.
+QStringList keyFields();
+/// The six fields of the exam information table.
+QStringList informationFields();
+
+/// The statements that create every table of a bank with `examCount` exams.
+QStringList createStatements(int examCount);
+
+/// Creates every table of a bank in an empty database.
+void create(Database& db, int examCount);
+
+} // namespace Schema
+
+namespace Schema {
+/// Throws StoreError, naming the file and the table or field, unless the bank holds everything
+/// that taking exam `n` needs: its exam table and answer key, the draw, shown-answer, category
+/// and category score tables, and the exam information.
+void requireExamTables(Database& db, int n);
+/// Throws StoreError unless the bank holds the answer key of exam `n`.
+void requireKeyTable(Database& db, int n);
+} // namespace Schema

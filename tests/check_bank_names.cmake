@@ -1,0 +1,12 @@
+# The full program must not carry the demo's bank name, nor the demo program the full one's.
+file(STRINGS "${PRO}" pro_demo_name REGEX "tavro009\\.mdb")
+file(STRINGS "${PRO}" pro_name REGEX "tavro09\\.mdb")
+file(STRINGS "${DEMO}" demo_pro_name REGEX "tavro09\\.mdb")
+file(STRINGS "${DEMO}" demo_name REGEX "tavro009\\.mdb")
+if(pro_demo_name OR demo_pro_name)
+    message(FATAL_ERROR "a program carries the other edition's bank name")
+endif()
+if(NOT pro_name OR NOT demo_name)
+    message(FATAL_ERROR "a program does not carry its own bank name")
+endif()
+message(STATUS "each program names only its own bank")

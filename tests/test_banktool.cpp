@@ -1,0 +1,223 @@
+// The bank tool: the sample banks it builds from banks/, and its report of mistakes in a source.
+#include "store/Database.h"
+#include "store/Schema.h"
+#include "tests/support/TestSupport.h"
+#include "tools/BankBuilder.h"
+#include "tools/BankSource.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QImageReader>
+#include <QSet>
+#include <QSqlQuery>
+#include <QTest>
+
+namespace {
+
+QString sourceFolder(const QString& bank)
+{
+    return QStringLiteral(TAVRO_SOURCE_DIR "/banks/") + bank;
+}
+
+QByteArray digest(const QString& path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+void writeFile(const QString& path, const QByteArray& text)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(text);
+}
+
+const QByteArray validBank = "test_name: T\nauthor_name: A\ncopyright_date: 2026\n"
+                             "number_of_questions: 1\ntest_description: D\ntest_disclaimer: X\n"
+                             "category: One\ncategory: Two\n";
+const QByteArray validQuestion = "question: 1\ntype: single_answer\ncategory: 1\ncorrect: 2\n"
+                                 "text: Which?\n  SELECT 1;\n\n  -- end\nanswer1: a\nanswer2: b\n"
+                                 "answer3: c\nanswer4: d\nexplanation: Because.\n";
+
+} // namespace
+
+class BankToolTest : public QObject {
+    Q_OBJECT
+private slots:
+    void sampleBanks_data();
+    void sampleBanks();
+    void sourceFormat();
+    void sourceMistakes_data();
+    void sourceMistakes();
+};
+
+void BankToolTest::sampleBanks_data()
+{
+    QTest::addColumn<QString>("bank");
+    QTest::addColumn<int>("exams");
+    QTest::addColumn<int>("questions");
+    QTest::newRow("full") << "tavro09" << 3 << 60;
+    QTest::newRow("demo") << "tavro009" << 1 << 20;
+}
+
+void BankToolTest::sampleBanks()
+{
+    QFETCH(QString, bank);
+    QFETCH(int, exams);
+    QFETCH(int, questions);
+    WorkingDirectory dir;
+    const QString file = bank + QStringLiteral(".mdb");
+    buildBank(readBankSource(sourceFolder(bank)), dir.file(file));
+    const QByteArray first = digest(file);
+    buildBank(readBankSource(sourceFolder(bank)), dir.file(file));
+    QCOMPARE(digest(file), first); // reproducible
+
+    Database db = Database::open(file);
+    auto count = [&](const QString& sql) {
+        QSqlQuery q = db.query(sql);
+        return q.next() ? q.value(0).toInt() : -1;
+    };
+    const int categories = count(QStringLiteral("SELECT count(*) FROM cat"));
+    QVERIFY(categories >= 1 && categories <= 10);
+    QCOMPARE(count(QStringLiteral("SELECT count(*) FROM [Test Information] WHERE test_name <> '' "
+                                  "AND test_description <> '' AND test_disclaimer <> ''")),
+             1);
+    QSet<QString> allQuestions;
+    for (int n = 1; n <= 3; ++n) {
+        const QString exam = Schema::examTable(n), key = Schema::keyTable(n);
+        if (n > exams) {
+            QVERIFY(db.storedTableName(exam).isEmpty());
+            continue;
+        }
+        Schema::requireExamTables(db, n);
+        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM %1").arg(exam)), questions);
+        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM %1").arg(key)), questions);
+        // The same questions under the same IDs, with the same texts.
+        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM %1 e JOIN %2 k ON e.ID = k.ID WHERE "
+                                      "e.question IS k.question AND e.answer1 IS k.answer1 AND "
+                                      "e.answer2 IS k.answer2 AND e.answer3 IS k.answer3 AND "
+                                      "e.answer4 IS k.answer4 AND e.explanation IS k.explanation "
+                                      "AND e.question_type IS k.question_type AND "
+                                      "e.diagram1 IS k.diagram1")
+                           .arg(exam, key)),
+                 questions);
+        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM %1 WHERE correctanswer1 + "
+                                      "correctanswer2 + correctanswer3 + correctanswer4 > 0")
+                           .arg(exam)),
+                 0);
+        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM %1 WHERE question_type = "
+                                      "'single_answer' AND correctanswer1 + correctanswer2 + "
+                                      "correctanswer3 + correctanswer4 <> 1")
+                           .arg(key)),
+                 0);
+        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM %1 WHERE correctanswer1 + "
+                                      "correctanswer2 + correctanswer3 + correctanswer4 = 0")
+                           .arg(key)),
+                 0);
+        QCOMPARE(count(QStringLiteral("SELECT count(DISTINCT catid) FROM %1 WHERE catid >= 0 AND "
+                                      "catid < %2")
+                           .arg(exam)
+                           .arg(categories)),
+                 categories);
+        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM %1 e JOIN cat c ON c.sl_no = e.catid + "
+                                      "1 WHERE e.cat_desc = c.cat_desc")
+                           .arg(exam)),
+                 questions);
+        QVERIFY(count(QStringLiteral("SELECT count(*) FROM %1 WHERE diagram1 <> ''").arg(exam)) >=
+                5);
+        QSqlQuery q = db.query(QStringLiteral("SELECT question, diagram1 FROM %1").arg(exam));
+        while (q.next()) {
+            const QString question = q.value(0).toString();
+            QVERIFY2(!allQuestions.contains(question), qPrintable(question));
+            allQuestions.insert(question);
+            const QString diagram = q.value(1).toString();
+            if (!diagram.isEmpty()) {
+                QImageReader reader(diagram);
+                QVERIFY2(!reader.read().isNull(), qPrintable(diagram));
+            }
+        }
+    }
+}
+
+void BankToolTest::sourceFormat()
+{
+    WorkingDirectory dir;
+    QDir().mkdir(QStringLiteral("src"));
+    QDir().mkdir(QStringLiteral("src/exhibits"));
+    writeFile(QStringLiteral("src/bank.txt"), validBank);
+    writeFile(QStringLiteral("src/exam1.txt"),
+              "# a comment\n" + validQuestion +
+                  "\nquestion: 0005\ntype: multiple_answer\ncategory: 0\ncorrect: 1, 4\n"
+                  "exhibit: plan\ntext: Q\nanswer1: a\nanswer2: b\nanswer3: c\nanswer4: d\n"
+                  "explanation: E\n");
+    writeFile(QStringLiteral("src/exhibits/plan.txt"),
+              "title: A plan\n| id | name |\n| 1 | Ann |\n\nSEQ SCAN t\n");
+    const BankSource source = readBankSource(QStringLiteral("src"));
+    QCOMPARE(source.categories, (QStringList{QStringLiteral("One"), QStringLiteral("Two")}));
+    QCOMPARE(source.exams.size(), 1);
+    const SourceQuestion& q = source.exams[0][0];
+    QCOMPARE(q.id, 1);
+    QCOMPARE(q.text, QStringLiteral("Which?\nSELECT 1;\n\n-- end"));
+    QCOMPARE(q.correct, QVector<int>{2});
+    QCOMPARE(source.exams[0][1].correct, (QVector<int>{1, 4}));
+
+    buildBank(source, dir.file(QStringLiteral("out/bank.mdb")));
+    QImageReader picture(QStringLiteral("out/plan.png"));
+    const QImage image = picture.read();
+    QVERIFY(!image.isNull());
+    QVERIFY(image.width() > 50 && image.height() > 50);
+    Database db = Database::open(QStringLiteral("out/bank.mdb"));
+    QSqlQuery key = db.query(QStringLiteral("SELECT correctanswer1, correctanswer4, diagram1 FROM "
+                                            "exam11 WHERE ID = 5"));
+    QVERIFY(key.next());
+    QCOMPARE(key.value(0).toInt(), 1);
+    QCOMPARE(key.value(1).toInt(), 1);
+    QCOMPARE(key.value(2).toString(), QStringLiteral("plan.png"));
+}
+
+void BankToolTest::sourceMistakes_data()
+{
+    QTest::addColumn<QByteArray>("exam");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("not a key line")
+        << QByteArray("question: 1\nwhat is this\n") << "exam1.txt:2: expected \"key: value\"";
+    QTest::newRow("unknown key") << QByteArray("question: 1\ncolour: red\n")
+                                 << "exam1.txt:2: unknown key \"colour\"";
+    QTest::newRow("duplicate ID") << validQuestion + validQuestion
+                                  << "exam1.txt:14: question 1 is given twice";
+    QTest::newRow("two correct for one answer")
+        << QByteArray(validQuestion).replace("correct: 2", "correct: 2,3")
+        << "exam1.txt:1: question 1: a single_answer question has exactly one correct choice";
+    QTest::newRow("choice out of range")
+        << QByteArray(validQuestion).replace("correct: 2", "correct: 5")
+        << "exam1.txt:4: \"correct\" lists choice numbers 1 to 4";
+    QTest::newRow("category out of range")
+        << QByteArray(validQuestion).replace("category: 1", "category: 2")
+        << "exam1.txt:1: question 1: \"category\" must be 0 to 1";
+    QTest::newRow("missing answer") << QByteArray(validQuestion).replace("answer3: c\n", "")
+                                    << "exam1.txt:1: question 1: \"answer3\" is missing";
+    QTest::newRow("missing exhibit") << validQuestion + "exhibit: nowhere\n"
+                                     << "question 1: the exhibit \"nowhere\" has no description";
+}
+
+void BankToolTest::sourceMistakes()
+{
+    QFETCH(QByteArray, exam);
+    QFETCH(QString, expected);
+    WorkingDirectory dir;
+    QDir().mkdir(QStringLiteral("src"));
+    writeFile(QStringLiteral("src/bank.txt"), validBank);
+    writeFile(QStringLiteral("src/exam1.txt"), exam);
+    try {
+        readBankSource(QStringLiteral("src"));
+        QFAIL("the mistake was not reported");
+    } catch (const SourceError& e) {
+        QVERIFY2(e.message().contains(expected), qPrintable(e.message()));
+    }
+    QVERIFY(!QFile::exists(QStringLiteral("bank.mdb")));
+}
+
+QTEST_MAIN(BankToolTest)
+#include "test_banktool.moc"

@@ -1,0 +1,220 @@
+#include "tools/BankBuilder.h"
+
+#include "store/Database.h"
+#include "store/Schema.h"
+#include "tools/BankSource.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QSet>
+
+namespace {
+
+constexpr int margin = 16;
+constexpr int cellPadding = 8;
+
+QFont exhibitFont(bool bold = false, int pixelSize = 14)
+{
+    QFont font(QStringLiteral("DejaVu Sans Mono"));
+    font.setStyleHint(QFont::Monospace);
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    return font;
+}
+
+// A piece of an exhibit: a title, a table or one line of text.
+struct Block {
+    enum Kind { Title, Table, Text } kind;
+    QVector<QStringList> rows; // table rows, or one row with the line
+};
+
+QVector<Block> parseExhibit(const QString& description)
+{
+    QVector<Block> blocks;
+    QStringList lines = description.split(u'\n');
+    while (!lines.isEmpty() && lines.last().trimmed().isEmpty())
+        lines.removeLast();
+    for (int i = 0; i < lines.size(); ++i) {
+        const QString line = lines[i].trimmed().isEmpty() ? QString() : lines[i];
+        if (i == 0 && line.startsWith(QLatin1String("title:"))) {
+            blocks.append(Block{Block::Title, {QStringList{line.mid(6).trimmed()}}});
+        } else if (line.startsWith(u'|')) {
+            QString row = line.trimmed().mid(1);
+            if (row.endsWith(u'|'))
+                row.chop(1);
+            QStringList cells = row.split(u'|');
+            for (QString& cell : cells)
+                cell = cell.trimmed();
+            if (blocks.isEmpty() || blocks.last().kind != Block::Table)
+                blocks.append(Block{Block::Table, {}});
+            blocks.last().rows.append(cells);
+        } else {
+            blocks.append(Block{Block::Text, {QStringList{line}}});
+        }
+    }
+    return blocks;
+}
+
+QVector<int> columnWidths(const Block& table, const QFontMetrics& plain, const QFontMetrics& bold)
+{
+    QVector<int> widths;
+    for (int r = 0; r < table.rows.size(); ++r) {
+        const QStringList& cells = table.rows[r];
+        if (widths.size() < cells.size())
+            widths.resize(cells.size());
+        for (int c = 0; c < cells.size(); ++c) {
+            const int w = (r == 0 ? bold : plain).horizontalAdvance(cells[c]) + 2 * cellPadding;
+            widths[c] = std::max(widths[c], w);
+        }
+    }
+    return widths;
+}
+
+} // namespace
+
+QImage renderExhibit(const QString& description)
+{
+    const QVector<Block> blocks = parseExhibit(description);
+    const QFont plain = exhibitFont();
+    const QFont bold = exhibitFont(true);
+    const QFont title = exhibitFont(true, 17);
+    const QFontMetrics plainMetrics(plain), boldMetrics(bold), titleMetrics(title);
+    const int rowHeight = plainMetrics.height() + cellPadding;
+
+    // First pass: the size of the picture.
+    int width = 0, height = 0;
+    for (const Block& b : blocks) {
+        if (b.kind == Block::Title) {
+            width = std::max(width, titleMetrics.horizontalAdvance(b.rows[0][0]));
+            height += titleMetrics.height() + cellPadding;
+        } else if (b.kind == Block::Text) {
+            width = std::max(width, plainMetrics.horizontalAdvance(b.rows[0][0]));
+            height += plainMetrics.height();
+        } else {
+            int w = 0;
+            for (int cw : columnWidths(b, plainMetrics, boldMetrics))
+                w += cw;
+            width = std::max(width, w);
+            height += int(b.rows.size()) * rowHeight;
+        }
+    }
+    QImage image(width + 2 * margin + 1, height + 2 * margin + 1, QImage::Format_RGB32);
+    image.fill(Qt::white);
+
+    // Second pass: drawing.
+    QPainter painter(&image);
+    painter.setPen(Qt::black);
+    int y = margin;
+    for (const Block& b : blocks) {
+        if (b.kind == Block::Title) {
+            painter.setFont(title);
+            painter.drawText(margin, y + titleMetrics.ascent(), b.rows[0][0]);
+            y += titleMetrics.height() + cellPadding;
+        } else if (b.kind == Block::Text) {
+            painter.setFont(plain);
+            painter.drawText(margin, y + plainMetrics.ascent(), b.rows[0][0]);
+            y += plainMetrics.height();
+        } else {
+            const QVector<int> widths = columnWidths(b, plainMetrics, boldMetrics);
+            for (int r = 0; r < b.rows.size(); ++r) {
+                int x = margin;
+                for (int c = 0; c < widths.size(); ++c) {
+                    const QRect cell(x, y, widths[c], rowHeight);
+                    if (r == 0)
+                        painter.fillRect(cell, QColor(221, 228, 238));
+                    painter.drawRect(cell);
+                    painter.setFont(r == 0 ? bold : plain);
+                    const QString text = b.rows[r].value(c);
+                    painter.drawText(cell.adjusted(cellPadding, 0, -cellPadding, 0),
+                                     Qt::AlignVCenter | Qt::AlignLeft, text);
+                    x += widths[c];
+                }
+                y += rowHeight;
+            }
+        }
+    }
+    painter.end();
+    return image;
+}
+
+void buildBank(const BankSource& source, const QString& outputFile)
+{
+    const QFileInfo output(outputFile);
+    const QDir folder = output.absoluteDir();
+    if (!folder.exists() && !QDir().mkpath(folder.absolutePath()))
+        throw SourceError(
+            QStringLiteral("%1: the folder cannot be made").arg(folder.absolutePath()));
+
+    // Build into a new file beside the target, then put it in place, so a failed build never
+    // leaves a half-written bank under the real name.
+    const QString temporary = output.absoluteFilePath() + QStringLiteral(".new");
+    QFile::remove(temporary);
+    {
+        QFile empty(temporary);
+        if (!empty.open(QIODevice::WriteOnly))
+            throw SourceError(
+                QStringLiteral("%1: cannot be written: %2").arg(temporary, empty.errorString()));
+    }
+    {
+        Database db = Database::open(temporary);
+        Schema::create(db, int(source.exams.size()));
+        db.transaction([&] {
+            for (int k = 0; k < source.categories.size(); ++k)
+                db.execute(QStringLiteral("INSERT INTO cat (sl_no, cat_desc) VALUES (?, ?)"),
+                           {k + 1, source.categories[k]});
+            QVariantList info;
+            QStringList marks;
+            for (const QString& field : Schema::informationFields()) {
+                info.append(source.information.value(field));
+                marks.append(QStringLiteral("?"));
+            }
+            db.execute(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                           .arg(quoteName(Schema::informationTable),
+                                Schema::informationFields().join(u','), marks.join(u',')),
+                       info);
+            for (int n = 1; n <= source.exams.size(); ++n) {
+                for (const SourceQuestion& q : source.exams[n - 1]) {
+                    const QVariant diagram = q.exhibit.isEmpty()
+                                                 ? QVariant(QString())
+                                                 : QVariant(q.exhibit + QStringLiteral(".png"));
+                    const QVariantList texts{q.text,       q.answers[0], q.answers[1],
+                                             q.answers[2], q.answers[3], q.explanation,
+                                             q.type,       diagram};
+                    // The exam table starts with every answer flag No; the key holds the
+                    // correct choices.
+                    db.execute(
+                        QStringLiteral("INSERT INTO %1 VALUES (?, 0, 0, 0, 0, ?, ?, ?, ?, ?, "
+                                       "?, ?, ?, ?, ?)")
+                            .arg(Schema::examTable(n)),
+                        QVariantList{q.id} + texts +
+                            QVariantList{q.category, source.categories[q.category]});
+                    db.execute(
+                        QStringLiteral("INSERT INTO %1 VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                                       "?, ?, ?)")
+                            .arg(Schema::keyTable(n)),
+                        QVariantList{q.id, int(q.isCorrect(1)), int(q.isCorrect(2)),
+                                     int(q.isCorrect(3)), int(q.isCorrect(4))} +
+                            texts);
+                }
+            }
+        });
+        db.execute(QStringLiteral("VACUUM"));
+    }
+    QFile::remove(output.absoluteFilePath());
+    if (!QFile::rename(temporary, output.absoluteFilePath()))
+        throw SourceError(QStringLiteral("%1: cannot be written").arg(output.absoluteFilePath()));
+
+    QSet<QString> used;
+    for (const auto& exam : source.exams)
+        for (const SourceQuestion& q : exam)
+            if (!q.exhibit.isEmpty())
+                used.insert(q.exhibit);
+    for (const QString& name : used) {
+        const QString picture = folder.filePath(name + QStringLiteral(".png"));
+        if (!renderExhibit(source.exhibits.value(name)).save(picture, "PNG"))
+            throw SourceError(QStringLiteral("%1: cannot be written").arg(picture));
+    }
+}

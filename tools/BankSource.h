@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <stdexcept>
+
+/// A mistake in a bank source; the text names the file and line.
+class SourceError : public std::runtime_error {
+public:
+    explicit SourceError(const QString& message)
+        : std::runtime_error(message.toStdString()), m_message(message)
+    {
+    }
+    const QString& message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+struct SourceQuestion {
+    int id = 0;
+    QString type;
+    int category = -1;
+    QVector<int> correct; ///< correct choice numbers, 1 to 4
+    QString exhibit;      ///< name of the exhibit description, empty for none
+    QString text;
+    QString answers[4];
+    QString explanation;
+    QString file;
+    int line = 0;
+
+    bool isCorrect(int choice) const { return correct.contains(choice); }
+};
+
+/// One bank's sources: exam information, categories, exams and exhibit descriptions.
+struct BankSource {
+    QString directory;
+    QMap<QString, QString> information; ///< the six exam information fields
+    QStringList categories;
+    QVector<QVector<SourceQuestion>> exams; ///< exams[0] is exam 1
+    QMap<QString, QString> exhibits;        ///< exhibit name -> description text
+};
+
+/// Reads a bank source folder (bank.txt, exam1.txt..., exhibits/). Throws SourceError.
+BankSource readBankSource(const QString& directory);
