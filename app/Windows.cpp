@@ -1,8 +1,10 @@
 #include "app/Windows.h"
 
 #include "shell/WindowRegistry.h"
+#include "taking/Register.h"
 
 void registerAllWindows()
 {
     registerShellWindows();
+    registerTakingWindows();
 }

@@ -1,8 +1,11 @@
 #include "shell/Form1.h"
+#include "shell/StartWindows.h"
 #include "shell/WindowRegistry.h"
 
 void registerShellWindows()
 {
     WindowRegistry& windows = WindowRegistry::instance();
     windows.add(QStringLiteral("Form1"), [] { return new Form1; });
+    windows.add(QStringLiteral("frmSplash"), [] { return new frmSplash; });
+    windows.add(QStringLiteral("Dialog"), [] { return new Dialog; });
 }

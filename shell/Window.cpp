@@ -10,12 +10,11 @@ Window::Window(const QString& name, QWidget* parent) : QWidget(parent)
     setAttribute(Qt::WA_DeleteOnClose, false);
 }
 
-void Window::ensureLoaded()
+bool Window::ensureLoaded()
 {
-    if (m_loaded)
-        return;
-    m_loaded = true;
-    load();
+    if (!m_loaded)
+        m_loaded = load();
+    return m_loaded;
 }
 
 void Window::unload()

@@ -11,8 +11,9 @@ public:
     explicit Window(const QString& name, QWidget* parent = nullptr);
 
     bool isLoaded() const { return m_loaded; }
-    /// Runs the load steps unless they have run since the last unload.
-    void ensureLoaded();
+    /// Runs the load steps unless they have run since the last unload. Returns whether the
+    /// window is loaded: load steps that fail leave it unloaded, and Show does not show it.
+    bool ensureLoaded();
     /// Closes the data sources and stops the timers (unloadSteps()), hides the window and marks
     /// it unloaded; the object and its own counters stay.
     void unload();
@@ -21,8 +22,8 @@ public:
 
 protected:
     void setOpensMaximized(bool on) { m_maximized = on; }
-    /// The load steps.
-    virtual void load() {}
+    /// The load steps; false when they failed (and reported it), so the window is not shown.
+    virtual bool load() { return true; }
     /// What an unload does besides hiding: close data sources, stop timers.
     virtual void unloadSteps() {}
     /// The window frame's close control. By default the window hides and the main window shows,

@@ -37,7 +37,7 @@ Window* WindowRegistry::window(const QString& name)
 bool WindowRegistry::show(const QString& name)
 {
     Window* w = window(name);
-    if (!w)
+    if (!w || !w->isLoaded())
         return false;
     if (w->opensMaximized())
         w->showMaximized();

@@ -26,7 +26,7 @@ public:
     Window* window(const QString& name);
 
     /// Creates and loads the window if need be, makes it visible and brings it to the front.
-    /// Returns false for a name that is not registered.
+    /// Returns false for a name that is not registered, or when the load steps failed.
     bool show(const QString& name);
     /// Hides the window; it stays loaded with its controls, values and record position.
     void hide(const QString& name);

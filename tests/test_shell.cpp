@@ -36,7 +36,11 @@ public:
     static inline int created = 0;
 
 protected:
-    void load() override { ++loads; }
+    bool load() override
+    {
+        ++loads;
+        return true;
+    }
     void unloadSteps() override { ++unloads; }
 };
 

@@ -1,0 +1,103 @@
+#include "shell/Controls.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRadioButton>
+
+ClickableLabel::ClickableLabel(const QString& name, QWidget* parent) : QLabel(parent)
+{
+    setObjectName(name);
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::PointingHandCursor);
+}
+
+void ClickableLabel::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        emit clicked();
+    QLabel::mouseReleaseEvent(event);
+}
+
+void ClickableLabel::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return ||
+        event->key() == Qt::Key_Enter) {
+        emit clicked();
+        return;
+    }
+    QLabel::keyPressEvent(event);
+}
+
+QPixmap wordPicture(const QString& word)
+{
+    QFont font(QStringLiteral("Arial"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setBold(true);
+    font.setPixelSize(15);
+    const QFontMetrics metrics(font);
+    QPixmap picture(metrics.horizontalAdvance(word) + 20, metrics.height() + 10);
+    picture.fill(QColor(192, 192, 192));
+    QPainter painter(&picture);
+    painter.setPen(QColor(128, 128, 128));
+    painter.drawRect(picture.rect().adjusted(0, 0, -1, -1));
+    painter.setPen(Qt::darkBlue);
+    painter.setFont(font);
+    painter.drawText(picture.rect(), Qt::AlignCenter, word);
+    return picture;
+}
+
+void ChoiceControls::create(QWidget* parent)
+{
+    group = new QButtonGroup(parent);
+    for (int i = 0; i < 4; ++i) {
+        const QString choice = QStringLiteral("Choice %1").arg(i + 1);
+        checks[i] = new QCheckBox(parent);
+        checks[i]->setObjectName(QStringLiteral("Check%1").arg(i + 1));
+        checks[i]->setAccessibleName(choice);
+        options[i] = new QRadioButton(parent);
+        options[i]->setObjectName(QStringLiteral("Option%1").arg(i + 1));
+        options[i]->setAccessibleName(choice);
+        options[i]->hide();
+        group->addButton(options[i], i + 1);
+    }
+}
+
+void ChoiceControls::optionClicked(int n)
+{
+    for (int i = 0; i < 4; ++i)
+        checks[i]->setChecked(i == n - 1);
+}
+
+void ChoiceControls::SetChoiceControls(const QString& questionType, bool runClickActions)
+{
+    if (questionType != QLatin1String("single_answer")) {
+        for (QRadioButton* option : options)
+            option->hide();
+        for (QCheckBox* check : checks)
+            check->show();
+        return;
+    }
+    // Options of one group: clearing them all needs the group's exclusiveness off for a moment.
+    group->setExclusive(false);
+    for (QRadioButton* option : options)
+        option->setChecked(false);
+    group->setExclusive(true);
+    for (int n = 1; n <= 4; ++n) {
+        if (!checks[n - 1]->isChecked())
+            continue;
+        options[n - 1]->setChecked(true);
+        if (runClickActions)
+            optionClicked(n);
+        else
+            break; // without click actions the first ticked choice is the one selected
+    }
+    for (QCheckBox* check : checks)
+        check->hide();
+    for (QRadioButton* option : options)
+        option->show();
+}
+
+bool ChoiceControls::showsOptions() const { return !options[0]->isHidden(); }

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QLabel>
+#include <QString>
+
+class QAbstractButton;
+class QButtonGroup;
+class QCheckBox;
+class QLineEdit;
+class QRadioButton;
+
+/// A label that acts as a button: a click, or Space or Enter while it has the focus, emits
+/// clicked(). Used for the exam clock's pause label and the pictures used as buttons.
+class ClickableLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit ClickableLabel(const QString& name, QWidget* parent = nullptr);
+
+signals:
+    void clicked();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+};
+
+/// A picture of a word, as shown on an exhibit button ("Diagram", "Exhibit").
+QPixmap wordPicture(const QString& word);
+
+/// The four answer choices of a screen: check boxes (bound to the answer flags) and option
+/// buttons (one group, not bound) in the same places, one set visible at a time.
+struct ChoiceControls {
+    QCheckBox* checks[4] = {};
+    QRadioButton* options[4] = {};
+    QButtonGroup* group = nullptr;
+
+    /// Creates the eight controls, named Check1..Check4 and Option1..Option4, under `parent`.
+    void create(QWidget* parent);
+    /// An option button's click action: tick its check box and clear the other three.
+    void optionClicked(int n);
+    /// The single-answer rule for the current question: a question_type of exactly
+    /// "single_answer" shows the option buttons, selected from the check boxes; anything else
+    /// shows the check boxes. With `runClickActions` a selected option runs its click action,
+    /// as a click would (the exam screen); without it the check boxes stay as they are.
+    void SetChoiceControls(const QString& questionType, bool runClickActions = true);
+    /// Whether the current question shows option buttons.
+    bool showsOptions() const;
+};

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+/// The action of every exhibit button: ExhibitPath takes the current record's `diagram1`; when
+/// it names a picture, the exhibit window opens (over the calling screen, or in its place where
+/// the edition says so). A picture file that is missing or unreadable is reported by name and
+/// the calling screen stays as it is. Returns true when the exhibit window opened.
+bool OpenExhibit(const QVariant& diagram, const QString& callingWindow);
+
+/// Whether a question's `diagram1` names an exhibit (an absent value counts as empty).
+inline bool hasExhibit(const QVariant& diagram) { return !diagram.toString().isEmpty(); }

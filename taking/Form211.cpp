@@ -1,0 +1,409 @@
+#include "taking/Form211.h"
+
+#include "editions/Edition.h"
+#include "shell/Clock.h"
+#include "shell/Exhibit.h"
+#include "shell/Ops.h"
+#include "shell/SharedState.h"
+#include "shell/WindowRegistry.h"
+#include "store/AnswerFlags.h"
+#include "store/ConnectString.h"
+#include "store/DataSource.h"
+#include "store/Database.h"
+#include "store/Recordset.h"
+#include "store/Schema.h"
+#include "store/StoreError.h"
+#include "taking/DrawQuestionSet.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+QPlainTextEdit* questionBox(const QString& name, const QString& accessibleName, QWidget* parent)
+{
+    auto* box = new QPlainTextEdit(parent);
+    box->setObjectName(name);
+    box->setAccessibleName(accessibleName);
+    box->setReadOnly(true);
+    box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    box->setTabChangesFocus(true);
+    QFont font(QStringLiteral("Courier New"));
+    font.setStyleHint(QFont::Monospace);
+    font.setPointSizeF(9.75);
+    box->setFont(font);
+    QPalette white = box->palette();
+    white.setColor(QPalette::Base, Qt::white);
+    box->setPalette(white);
+    return box;
+}
+
+QLabel* label(const QString& name, const QString& text, QWidget* parent)
+{
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(name);
+    return l;
+}
+
+QPushButton* button(const QString& name, const QString& caption, QWidget* parent)
+{
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(name);
+    b->setAccessibleName(QString(caption).remove(u'&'));
+    return b;
+}
+
+} // namespace
+
+QString Form211::examStatement(int n)
+{
+    const QString exam = Schema::examTable(n);
+    // The questions come in draw order, so each exam asks its set in a new order.
+    return QStringLiteral("SELECT tblRandom.id, ") + exam + QStringLiteral(".* FROM ") + exam +
+           QStringLiteral(" INNER JOIN tblRandom ON tblRandom.ID = ") + exam +
+           QStringLiteral(".ID ORDER BY tblRandom.sl_no;");
+}
+
+Form211::Form211() : Window(QStringLiteral("Form211"))
+{
+    setWindowTitle(QStringLiteral("Exam"));
+    setOpensMaximized(true);
+    const bool demo = edition().traits.isDemo;
+    if (demo)
+        setWindowTitle(QString::fromUtf8(edition().traits.examCaption));
+
+    // Header: question ID, question number, pause label and clock.
+    m_text1 = new QLineEdit(this);
+    m_text1->setObjectName(QStringLiteral("Text1"));
+    m_text1->setReadOnly(true);
+    m_text1->setAccessibleName(QStringLiteral("ID"));
+    m_text1->setMaximumWidth(90);
+    m_recCount = label(QStringLiteral("LblRec_Count"), QStringLiteral("Record_count"), this);
+    m_recCount->setAccessibleName(QStringLiteral("Question number"));
+    m_pause = new ClickableLabel(QStringLiteral("LblPause"), this);
+    m_pause->setText(QStringLiteral("Pause Timer"));
+    m_pause->setFrameStyle(QFrame::Box | QFrame::Plain);
+    m_pause->setAccessibleName(QStringLiteral("Pause Timer"));
+    m_clock = label(QStringLiteral("lblClock"), QStringLiteral("ClockDisplay"), this);
+    m_clock->setFrameStyle(QFrame::Box | QFrame::Plain);
+    QFont bold = m_clock->font();
+    bold.setBold(true);
+    m_clock->setFont(bold);
+    m_clock->setAccessibleName(QStringLiteral("Time Left"));
+
+    auto* header = new QHBoxLayout;
+    header->addWidget(label(QStringLiteral("lblID"), QStringLiteral("ID"), this));
+    header->addWidget(m_text1);
+    header->addSpacing(20);
+    header->addWidget(label(QStringLiteral("Label2"), QStringLiteral("Question No."), this));
+    header->addWidget(m_recCount);
+    header->addStretch();
+    header->addWidget(m_pause);
+    header->addSpacing(20);
+    header->addWidget(label(QStringLiteral("Label1"), QStringLiteral("Time Left:"), this));
+    header->addWidget(m_clock);
+
+    // The question with the exhibit button beside its top.
+    m_picture1 = new ClickableLabel(QStringLiteral("Picture1"), this);
+    m_picture1->setPixmap(wordPicture(QString::fromUtf8(edition().traits.examExhibitButtonWord)));
+    m_picture1->setAccessibleName(QStringLiteral("Exhibit"));
+    m_picture1->setToolTip(QStringLiteral("Show the exhibit"));
+    m_picture1->hide();
+    m_question = questionBox(QStringLiteral("text2_0"), QStringLiteral("Question"), this);
+    auto* questionRow = new QHBoxLayout;
+    questionRow->addWidget(m_question, 1);
+    auto* exhibitColumn = new QVBoxLayout;
+    exhibitColumn->addWidget(m_picture1);
+    exhibitColumn->addStretch();
+    questionRow->addLayout(exhibitColumn);
+
+    auto* bestChoice = label(QStringLiteral("lblBestChoice"),
+                             QStringLiteral("Select the best Choice(s). Choose only ONE choice "
+                                            "unless specified above."),
+                             this);
+    QPalette red = bestChoice->palette();
+    red.setColor(QPalette::WindowText, Qt::red);
+    bestChoice->setPalette(red);
+
+    // Four answer rows: check box and option button in the same place, the answer beside them.
+    m_choices.create(this);
+    const char* answerNames[4] = {"text2_1", "text2_2", "text2_4", "text2_5"};
+    auto* answers = new QGridLayout;
+    for (int i = 0; i < 4; ++i) {
+        m_answers[i] = questionBox(QString::fromLatin1(answerNames[i]),
+                                   QStringLiteral("Choice %1 text").arg(i + 1), this);
+        auto* place = new QVBoxLayout;
+        place->addWidget(m_choices.checks[i]);
+        place->addWidget(m_choices.options[i]);
+        place->addStretch();
+        answers->addLayout(place, i, 0);
+        answers->addWidget(m_answers[i], i, 1);
+        connect(m_choices.options[i], &QRadioButton::clicked, this,
+                [this, i] { m_choices.optionClicked(i + 1); });
+    }
+    m_text3 = new QLineEdit(this);
+    m_text3->setObjectName(QStringLiteral("Text3"));
+    m_text3->hide();
+
+    m_endExam = button(QStringLiteral("cmdEndExam"), QStringLiteral("&End Exam"), this);
+    m_showAnswer = button(QStringLiteral("Command1"), QStringLiteral("Show Answer Now !"), this);
+    m_prev = button(QStringLiteral("cmdPrevQ"), QStringLiteral("&Previous Question"), this);
+    m_next = button(QStringLiteral("CmdNextQ"), QStringLiteral("&Next Question"), this);
+    auto* buttons = new QGridLayout;
+    buttons->addWidget(m_endExam, 0, 0);
+    buttons->addWidget(m_showAnswer, 0, 1);
+    buttons->addWidget(m_prev, 1, 0);
+    buttons->addWidget(m_next, 1, 1);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(header);
+    layout->addLayout(questionRow, 2);
+    layout->addWidget(bestChoice);
+    layout->addLayout(answers, 3);
+    layout->addLayout(buttons);
+
+    // Tab order follows the screen from top to bottom.
+    QWidget* order[] = {m_text1,          m_pause,           m_picture1,        m_question,
+                        m_choices.checks[0], m_choices.options[0], m_answers[0], m_choices.checks[1],
+                        m_choices.options[1], m_answers[1],  m_choices.checks[2], m_choices.options[2],
+                        m_answers[2],     m_choices.checks[3], m_choices.options[3], m_answers[3],
+                        m_endExam,        m_showAnswer,      m_prev,            m_next};
+    for (size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
+
+    m_timer = new QTimer(this);
+    m_timer->setObjectName(QStringLiteral("Timer1"));
+
+    // The record sources: the drawn questions, and the shown-answer table.
+    const QString file = QString::fromLatin1(editionSettings().DatabaseFile);
+    const QString connectString = edition().traits.examConnectWithoutPwdKey ? bankConnectStringShort()
+                                                                      : bankConnectString();
+    m_questionData = new DataSource(QStringLiteral("QuestionData"), this);
+    m_questionData->setDatabaseName(file);
+    m_questionData->setConnect(connectString);
+    m_questionData->setRecordSource(QStringLiteral("strQuerySQL"));
+    m_questionData->bind(m_text1, QStringLiteral("tblrandom.ID"));
+    m_questionData->bind(m_question, QStringLiteral("question"));
+    for (int i = 0; i < 4; ++i) {
+        m_questionData->bind(m_choices.checks[i], QStringLiteral("correctanswer%1").arg(i + 1));
+        m_questionData->bind(m_answers[i], QStringLiteral("answer%1").arg(i + 1));
+    }
+    m_questionData->bind(m_text3, QStringLiteral("question_type"));
+    m_data1 = new DataSource(QStringLiteral("Data1"), this);
+    m_data1->setDatabaseName(file);
+    m_data1->setConnect(connectString);
+    m_data1->setRecordSource(QStringLiteral("showans"));
+
+    connect(m_next, &QPushButton::clicked, this, &Form211::CmdNextQ_Click);
+    connect(m_prev, &QPushButton::clicked, this, &Form211::cmdPrevQ_Click);
+    connect(m_endExam, &QPushButton::clicked, this, &Form211::cmdEndExam_Click);
+    connect(m_showAnswer, &QPushButton::clicked, this, &Form211::Command1_Click);
+    connect(m_picture1, &ClickableLabel::clicked, this, &Form211::Picture1_Click);
+    connect(m_pause, &ClickableLabel::clicked, this, &Form211::LblPause_Click);
+    connect(m_timer, &QTimer::timeout, this, &Form211::Timer1_Timer);
+}
+
+bool Form211::load()
+{
+    SharedState& state = sharedState();
+    const int exam = state.ExamMode;
+
+    // 1. The clock starts.
+    m_timer->setInterval(1000);
+    m_timer->start();
+    m_pause->setText(QStringLiteral("Pause Timer"));
+    m_clock->setText(QStringLiteral("ClockDisplay"));
+    // 2. The question counter.
+    state.QuestionNumber += 1;
+    showQuestionNumber();
+    // 3. The caption names the exam.
+    if (!edition().traits.isDemo)
+        setWindowTitle(QStringLiteral("Exam #%1").arg(exam));
+
+    // 4. A new exam starts with no answers: flags left by an exam that was never ended do not
+    // count as answers the candidate gave. Then the draw.
+    int drawSize = editionSettings().DrawSize;
+    DrawOutcome outcome = DrawOutcome::CannotFinish;
+    const bool opened = Ops::guarded([&] {
+        Database db = Database::open(QString::fromLatin1(editionSettings().DatabaseFile));
+        ResetAnswerFlags(db, exam);
+        db.close();
+        outcome = DrawQuestionSet(drawSize);
+        if (outcome != DrawOutcome::Drawn)
+            return;
+        // 5. The screen binds to the drawn questions; 6. the first question's choices.
+        m_questionData->setRecordSource(examStatement(exam));
+        m_questionData->refresh();
+        m_data1->refresh();
+    });
+    if (!opened || outcome != DrawOutcome::Drawn || m_questionData->recordCount() == 0) {
+        abandonOpening();
+        return false;
+    }
+    applyChoiceRule();
+    followExhibit();
+    m_next->setFocus();
+    return true;
+}
+
+void Form211::abandonOpening()
+{
+    // An exam without questions never opens: back to the main window with nothing started.
+    m_timer->stop();
+    SharedState& state = sharedState();
+    state.QuestionNumber = 0;
+    state.ExamMode = 0;
+    m_questionData->close();
+    m_data1->close();
+    WindowRegistry::instance().release(objectName());
+    WindowRegistry::instance().show(QStringLiteral("Form1"));
+}
+
+void Form211::unloadSteps()
+{
+    m_timer->stop();
+    Ops::guarded([this] {
+        m_questionData->close();
+        m_data1->close();
+    });
+}
+
+void Form211::applyChoiceRule() { m_choices.SetChoiceControls(m_text3->text()); }
+
+void Form211::showQuestionNumber()
+{
+    m_recCount->setText(QString::number(sharedState().QuestionNumber));
+}
+
+void Form211::followExhibit()
+{
+    QVariant diagram;
+    Ops::guarded([&] { diagram = m_questionData->field(QStringLiteral("diagram1")); });
+    sharedState().ExhibitPath = diagram.toString();
+    m_picture1->setVisible(hasExhibit(diagram));
+}
+
+bool Form211::move(void (DataSource::*step)())
+{
+    DataSource* data = m_questionData;
+    return Ops::guarded([data, step] { (data->*step)(); });
+}
+
+void Form211::CmdNextQ_Click()
+{
+    SharedState& state = sharedState();
+    if (!move(&DataSource::moveNext))
+        return;
+    applyChoiceRule();
+    state.QuestionNumber += 1;
+    showQuestionNumber();
+    if (m_questionData->eof()) {
+        move(&DataSource::movePrevious);
+        applyChoiceRule();
+        state.QuestionNumber -= 1;
+        showQuestionNumber();
+    }
+    followExhibit();
+}
+
+void Form211::cmdPrevQ_Click()
+{
+    SharedState& state = sharedState();
+    if (!move(&DataSource::movePrevious))
+        return;
+    applyChoiceRule();
+    state.QuestionNumber -= 1;
+    showQuestionNumber();
+    if (m_questionData->bof()) {
+        move(&DataSource::moveNext);
+        applyChoiceRule();
+        state.QuestionNumber += 1;
+        showQuestionNumber();
+    }
+    followExhibit();
+}
+
+void Form211::Picture1_Click()
+{
+    QVariant diagram;
+    if (Ops::guarded([&] { diagram = m_questionData->field(QStringLiteral("diagram1")); }))
+        OpenExhibit(diagram, objectName());
+}
+
+void Form211::Command1_Click()
+{
+    const bool stored = Ops::guarded([this] {
+        Database db = Database::open(QString::fromLatin1(editionSettings().DatabaseFile));
+        db.execute(QStringLiteral("delete from showans;"));
+        Recordset shown = m_data1->database().openRecordset(QStringLiteral("showans"),
+                                                            RecordsetKind::Dynaset);
+        shown.addNew();
+        shown.setField(1, m_text1->text());
+        shown.update();
+    });
+    if (!stored)
+        return;
+    // The answer window opens over the exam; the clock goes on.
+    if (WindowRegistry::instance().show(QStringLiteral("Form5")))
+        hide();
+}
+
+void Form211::cmdEndExam_Click()
+{
+    if (m_ending)
+        return;
+    // The moves store the pending choice of the question on screen. If that fails the exam
+    // stays open, so no answer is lost without the candidate knowing.
+    if (!move(&DataSource::moveFirst) || !move(&DataSource::moveLast)) {
+        m_timer->stop();
+        return;
+    }
+    m_ending = true;
+    WindowRegistry& windows = WindowRegistry::instance();
+    // A show-answer or exhibit window open over the exam closes with it.
+    windows.unload(QStringLiteral("Form5"));
+    windows.unload(QStringLiteral("Form2C"));
+    windows.show(QStringLiteral("Form3"));
+    windows.unload(objectName());
+    m_timer->stop();
+    m_ending = false;
+}
+
+void Form211::LblPause_Click()
+{
+    if (m_timer->isActive()) {
+        m_timer->stop();
+        m_pause->setText(QStringLiteral("Restart Timer"));
+    } else {
+        m_timer->start();
+        m_pause->setText(QStringLiteral("Pause Timer"));
+    }
+    m_pause->setAccessibleName(m_pause->text());
+}
+
+void Form211::Timer1_Timer()
+{
+    SharedState& state = sharedState();
+    state.ExamMinutes = editionSettings().ExamMinutes;
+    const int limit = state.ExamMinutes * 60;
+    m_elapsedSeconds = qint16(m_elapsedSeconds + 1);
+    m_clock->setText(FormatClock(limit - m_elapsedSeconds));
+    if (m_elapsedSeconds >= limit)
+        cmdEndExam_Click();
+}
+
+void Form211::closeRequested()
+{
+    if (Ops::messageBox(QStringLiteral("Do you want to end the exam now? Your answers so far will "
+                                       "be scored."),
+                        Ops::Buttons::YesNo, Ops::Icon::Warning) == Ops::Yes)
+        cmdEndExam_Click();
+}

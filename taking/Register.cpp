@@ -1,0 +1,8 @@
+#include "taking/Form211.h"
+#include "taking/Register.h"
+#include "shell/WindowRegistry.h"
+
+void registerTakingWindows()
+{
+    WindowRegistry::instance().add(QStringLiteral("Form211"), [] { return new Form211; });
+}

@@ -1,0 +1,690 @@
+// Taking an exam, built once per edition: the start flow, the draw, the exam screen and clock.
+#include "app/Windows.h"
+#include "editions/Edition.h"
+#include "shell/Clock.h"
+#include "shell/SharedState.h"
+#include "shell/Window.h"
+#include "shell/WindowRegistry.h"
+#include "store/Database.h"
+#include "taking/DrawQuestionSet.h"
+#include "taking/Form211.h"
+#include "tests/support/TestSupport.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QFrame>
+#include <QImage>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSet>
+#include <QSqlQuery>
+#include <QTest>
+#include <QTimer>
+#include <cmath>
+
+namespace {
+
+const int drawSize = editionSettings().DrawSize;
+QString bankName() { return QString::fromLatin1(editionSettings().DatabaseFile); }
+WindowRegistry& windows() { return WindowRegistry::instance(); }
+
+template <typename T> T* control(const QString& window, const QString& name)
+{
+    Window* w = windows().find(window);
+    return w ? w->findChild<T*>(name) : nullptr;
+}
+
+Form211* examScreen() { return qobject_cast<Form211*>(windows().find(QStringLiteral("Form211"))); }
+
+int queryInt(const QString& sql, const QVariantList& values = {})
+{
+    Database db = Database::open(bankName());
+    QSqlQuery q = db.query(sql, values);
+    return q.next() ? q.value(0).toInt() : -1;
+}
+
+QVector<int> drawnIds()
+{
+    Database db = Database::open(bankName());
+    QSqlQuery q = db.query(QStringLiteral("SELECT sl_no, ID FROM tblrandom ORDER BY sl_no"));
+    QVector<int> ids;
+    while (q.next()) {
+        if (q.value(0).toInt() != ids.size() + 1)
+            return {}; // sl_no must run 1, 2, 3 without gaps
+        ids.append(q.value(1).toInt());
+    }
+    return ids;
+}
+
+// A bank of DrawSize questions: 1 single-answer with an exhibit, 2 multiple-answer, 3 and 4
+// with types that only look like single-answer, the rest alternating.
+void makeExamBank(int extra = 0)
+{
+    QVector<TestQuestion> questions = questionRange(drawSize + extra);
+    for (TestQuestion& q : questions)
+        q.type = q.id % 2 ? QStringLiteral("single_answer") : QStringLiteral("multiple_answer");
+    questions[2].type = QStringLiteral("Single_Answer");
+    questions[3].type = QStringLiteral("single_answer ");
+    questions[0].diagram = QStringLiteral("q1.png");
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    picture.save(QStringLiteral("q1.png"));
+    makeBank(bankName(), editionSettings().ExamCount, questions);
+}
+
+int shownId() { return control<QLineEdit>(QStringLiteral("Form211"), QStringLiteral("Text1"))->text().toInt(); }
+
+void click(const QString& name)
+{
+    auto* b = control<QPushButton>(QStringLiteral("Form211"), name);
+    QVERIFY(b);
+    QTest::mouseClick(b, Qt::LeftButton);
+}
+
+// Moves the exam screen to the question with `id`.
+void goToQuestion(int id)
+{
+    for (int i = 0; i < drawSize; ++i)
+        examScreen()->cmdPrevQ_Click();
+    for (int i = 0; i < drawSize && shownId() != id; ++i)
+        examScreen()->CmdNextQ_Click();
+    QCOMPARE(shownId(), id);
+}
+
+QCheckBox* check(int n) { return control<QCheckBox>(QStringLiteral("Form211"), QStringLiteral("Check%1").arg(n)); }
+QRadioButton* option(int n)
+{
+    return control<QRadioButton>(QStringLiteral("Form211"), QStringLiteral("Option%1").arg(n));
+}
+int flag(int id, int n)
+{
+    return queryInt(QStringLiteral("SELECT correctanswer%1 FROM exam1 WHERE ID = ?").arg(n), {id});
+}
+
+void openExamScreen()
+{
+    sharedState().ExamMode = 1;
+    QVERIFY(windows().show(QStringLiteral("Form211")));
+    QVERIFY(examScreen());
+}
+
+QAction* menuItem(const QString& name)
+{
+    return windows().window(QStringLiteral("Form1"))->findChild<QAction*>(name);
+}
+
+} // namespace
+
+class TakingTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void clockText_data();
+    void clockText();
+    void drawOfTheWholeBank();
+    void drawWithGapsIsUniform();
+    void drawRefusesASmallBank();
+    void drawThatCannotFinishEndsWithAMessage();
+
+    void startFlowToTheExam();
+    void startFlowBranches();
+    void reviewPickedWhileTheNoticeIsOpen();
+    void rejectedDrawReturnsToTheMainWindow();
+
+    void examScreenOpens();
+    void navigationAndCounter();
+    void singleAndMultipleAnswers();
+    void answersStoredOnMoveAndOnEnd();
+    void staleAnswersAreCleared();
+    void showAnswerStoresTheQuestion();
+    void closingTheScreenAsksToEnd();
+
+    void clockCountsDownPausesAndEnds();
+    void wholeExamByKeyboard();
+};
+
+void TakingTest::initTestCase() { registerAllWindows(); }
+
+void TakingTest::init()
+{
+    sharedState() = SharedState();
+    windows().show(QStringLiteral("Form1"));
+}
+
+void TakingTest::cleanup() { windows().releaseAll(); }
+
+void TakingTest::clockText_data()
+{
+    QTest::addColumn<int>("seconds");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("full limit less one") << 4499 << "01:14:59";
+    QTest::newRow("one hour") << 3600 << "01:00:00";
+    QTest::newRow("under a minute") << 59 << "00:00:59";
+    QTest::newRow("zero") << 0 << "00:00:00";
+    QTest::newRow("largest count") << 32767 << "09:06:07";
+}
+
+void TakingTest::clockText()
+{
+    QFETCH(int, seconds);
+    QFETCH(QString, text);
+    QCOMPARE(FormatClock(seconds), text);
+}
+
+void TakingTest::drawOfTheWholeBank()
+{
+    WorkingDirectory dir;
+    makeExamBank();
+    sharedState().ExamMode = 1;
+    QSet<QVector<int>> orders;
+    for (quint64 seed = 1; seed <= 5; ++seed) {
+        int count = drawSize;
+        QCOMPARE(DrawQuestionSet(count, {QString(), seed}), DrawOutcome::Drawn);
+        QCOMPARE(count, drawSize + 1);
+        const QVector<int> ids = drawnIds();
+        QCOMPARE(ids.size(), drawSize);
+        QVector<int> sorted = ids;
+        std::sort(sorted.begin(), sorted.end());
+        for (int i = 0; i < drawSize; ++i)
+            QCOMPARE(sorted[i], i + 1); // every question once
+        orders.insert(ids);
+    }
+    QVERIFY(orders.size() > 1); // a random order, not the stored one every time
+}
+
+void TakingTest::drawWithGapsIsUniform()
+{
+    WorkingDirectory dir;
+    // 100 questions whose IDs leave gaps of every size, first and last included.
+    QVector<TestQuestion> questions;
+    QVector<int> ids;
+    for (int i = 0; i < 100; ++i) {
+        TestQuestion q;
+        q.id = 1 + i * 7 + (i % 5) * 3;
+        ids.append(q.id);
+        questions.append(q);
+    }
+    makeBank(bankName(), 1, questions);
+    sharedState().ExamMode = 1;
+    QHash<int, int> seen;
+    const int draws = 200;
+    for (quint64 seed = 1; seed <= draws; ++seed) {
+        int count = drawSize;
+        QCOMPARE(DrawQuestionSet(count, {QString(), seed}), DrawOutcome::Drawn);
+        const QVector<int> drawn = drawnIds();
+        QCOMPARE(drawn.size(), drawSize);
+        QCOMPARE(QSet<int>(drawn.begin(), drawn.end()).size(), drawSize);
+        for (int id : drawn) {
+            QVERIFY(ids.contains(id));
+            ++seen[id];
+        }
+    }
+    // Chi-square against equal chances: 99 degrees of freedom, critical value 148.2 at p = 0.001.
+    const double expected = double(draws) * drawSize / ids.size();
+    double chi = 0;
+    for (int id : ids)
+        chi += std::pow(seen.value(id) - expected, 2) / expected;
+    QVERIFY2(chi < 148.2, qPrintable(QString::number(chi)));
+    QVERIFY(seen.value(ids.first()) > 0 && seen.value(ids.last()) > 0);
+}
+
+void TakingTest::drawRefusesASmallBank()
+{
+    WorkingDirectory dir;
+    sharedState().ExamMode = 1;
+    makeBank(bankName(), 1, questionRange(drawSize - 1));
+    {
+        Database db = Database::open(bankName());
+        db.execute(QStringLiteral("INSERT INTO tblrandom VALUES (1, 1)")); // an earlier set
+    }
+    int count = drawSize;
+    QString text;
+    pressOnNextModal(QStringLiteral("OK"), &text);
+    QCOMPARE(DrawQuestionSet(count), DrawOutcome::BankTooSmall);
+    QCOMPARE(text, QStringLiteral("Request is greated than the total number of records."));
+    QCOMPARE(count, drawSize);
+    QCOMPARE(queryInt(QStringLiteral("SELECT count(*) FROM tblrandom")), 0);
+
+    makeBank(bankName(), 1, questionRange(drawSize + 1));
+    QCOMPARE(DrawQuestionSet(count), DrawOutcome::Drawn);
+    QCOMPARE(drawnIds().size(), drawSize);
+}
+
+void TakingTest::drawThatCannotFinishEndsWithAMessage()
+{
+    WorkingDirectory dir;
+    sharedState().ExamMode = 1;
+    makeBank(bankName(), 1, questionRange(drawSize));
+    {
+        // A table not stored in ascending ID order: its last ID is below its first.
+        Database db = Database::open(bankName());
+        db.execute(QStringLiteral("CREATE TABLE copy AS SELECT * FROM exam1"));
+        db.execute(QStringLiteral("DROP TABLE exam1"));
+        db.execute(QStringLiteral("CREATE TABLE exam1 AS SELECT * FROM copy ORDER BY ID DESC"));
+    }
+    int count = drawSize;
+    QString text;
+    pressOnNextModal(QStringLiteral("OK"), &text);
+    QCOMPARE(DrawQuestionSet(count), DrawOutcome::CannotFinish);
+    QVERIFY2(text.contains(QStringLiteral("cannot be drawn")), qPrintable(text));
+    QCOMPARE(count, drawSize);
+    QCOMPARE(queryInt(QStringLiteral("SELECT count(*) FROM tblrandom")), 0);
+}
+
+void TakingTest::startFlowToTheExam()
+{
+    WorkingDirectory dir;
+    makeExamBank();
+    answerNextInputBox(QStringLiteral("Ann Lee"));
+    menuItem(QStringLiteral("mnuExamsub1"))->trigger();
+    QCOMPARE(sharedState().ExamMode, 1);
+    QCOMPARE(sharedState().CandidateName, QStringLiteral("Ann Lee"));
+
+    Window* splash = windows().find(QStringLiteral("frmSplash"));
+    QVERIFY(splash && splash->isVisible());
+    QCOMPARE(control<QLabel>(QStringLiteral("frmSplash"), QStringLiteral("lblVersion"))->text(),
+             QStringLiteral("Version 3.1.0"));
+    QCOMPARE(control<QLabel>(QStringLiteral("frmSplash"), QStringLiteral("lblProductName"))->text(),
+             QStringLiteral("Test exam"));
+    QCOMPARE(control<QPlainTextEdit>(QStringLiteral("frmSplash"), QStringLiteral("Text1"))->toPlainText(),
+             QStringLiteral("Test exam"));
+    QCOMPARE(control<QLineEdit>(QStringLiteral("frmSplash"), QStringLiteral("Text2"))->text(),
+             QStringLiteral("An author"));
+    QCOMPARE(control<QLabel>(QStringLiteral("frmSplash"), QStringLiteral("Label5"))->text(),
+             QString::fromUtf8(edition().traits.splashDisclaimerLabel));
+    QVERIFY(windows().find(QStringLiteral("Form1"))->isVisible());
+
+    QTest::mouseClick(control<QPushButton>(QStringLiteral("frmSplash"), QStringLiteral("Command1")),
+                      Qt::LeftButton);
+    Window* notice = windows().find(QStringLiteral("Dialog"));
+    QVERIFY(notice && notice->isVisible());
+    QVERIFY(!splash->isVisible());
+    QCOMPARE(notice->windowTitle(), QStringLiteral("Please Note..."));
+    QCOMPARE(control<QLabel>(QStringLiteral("Dialog"), QStringLiteral("Label1"))->text(),
+             QStringLiteral("You will have %1 questions and %2 minutes or less to answer. ")
+                 .arg(drawSize)
+                 .arg(editionSettings().ExamMinutes));
+
+    QTest::mouseClick(control<QPushButton>(QStringLiteral("Dialog"), QStringLiteral("OKButton")),
+                      Qt::LeftButton);
+    QVERIFY(examScreen() && examScreen()->isVisible());
+    QVERIFY(!windows().find(QStringLiteral("Form1"))->isVisible());
+    QVERIFY(!splash->isVisible());
+    QVERIFY(!notice->isVisible());
+    // The full edition unloads the notice, the demo only hides it.
+    QCOMPARE(notice->isLoaded(), edition().traits.isDemo);
+}
+
+void TakingTest::startFlowBranches()
+{
+    WorkingDirectory dir;
+    makeExamBank();
+
+    // Accepting the prompt unchanged gives the default name; Cancel gives the empty name and
+    // the splash still opens.
+    answerNextInputBox(QString(), true, true);
+    menuItem(QStringLiteral("mnuExamsub1"))->trigger();
+    QCOMPARE(sharedState().CandidateName, QStringLiteral("Candidate's Name"));
+    answerNextInputBox(QString(), false);
+    menuItem(QStringLiteral("mnuExamsub1"))->trigger();
+    QCOMPARE(sharedState().CandidateName, QString());
+    Window* splash = windows().find(QStringLiteral("frmSplash"));
+    QVERIFY(splash->isVisible());
+
+    // A click on the logo does nothing; a click on the header box itself closes the splash.
+    auto* frame = control<QFrame>(QStringLiteral("frmSplash"), QStringLiteral("Frame1"));
+    QTest::mouseClick(control<QLabel>(QStringLiteral("frmSplash"), QStringLiteral("imgLogo")),
+                      Qt::LeftButton);
+    QVERIFY(splash->isVisible());
+    QTest::mouseClick(frame, Qt::LeftButton, {}, QPoint(frame->width() - 3, 3));
+    QVERIFY(!splash->isVisible());
+    QVERIFY(!splash->isLoaded());
+    QCOMPARE(sharedState().ExamMode, 1);
+
+    // Typing into a text box closes the splash at the first character.
+    answerNextInputBox(QStringLiteral("Bo"));
+    menuItem(QStringLiteral("mnuExamsub1"))->trigger();
+    QVERIFY(splash->isVisible() && splash->isLoaded());
+    auto* description = control<QPlainTextEdit>(QStringLiteral("frmSplash"), QStringLiteral("Text4"));
+    const QString before = description->toPlainText();
+    QTest::keyClick(description, Qt::Key_A);
+    QVERIFY(!splash->isVisible());
+    QVERIFY(!splash->isLoaded());
+    answerNextInputBox(QStringLiteral("Bo"));
+    menuItem(QStringLiteral("mnuExamsub1"))->trigger();
+    QCOMPARE(description->toPlainText(), before);
+    QTest::keyClick(splash, Qt::Key_Escape);
+    QVERIFY(!splash->isVisible());
+
+    // Cancel in the notice brings the main window to the front; no exam starts.
+    answerNextInputBox(QStringLiteral("Bo"));
+    menuItem(QStringLiteral("mnuExamsub1"))->trigger();
+    QTest::mouseClick(control<QPushButton>(QStringLiteral("frmSplash"), QStringLiteral("Command1")),
+                      Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(QStringLiteral("Dialog"), QStringLiteral("CancelButton")),
+                      Qt::LeftButton);
+    QVERIFY(windows().find(QStringLiteral("Form1"))->isVisible());
+    QVERIFY(!examScreen());
+    QCOMPARE(sharedState().ExamMode, 1);
+    QCOMPARE(sharedState().CandidateName, QStringLiteral("Bo"));
+}
+
+void TakingTest::reviewPickedWhileTheNoticeIsOpen()
+{
+    WorkingDirectory dir;
+    makeExamBank();
+    answerNextInputBox(QStringLiteral("Cy"));
+    menuItem(QStringLiteral("mnuExamsub1"))->trigger();
+    QTest::mouseClick(control<QPushButton>(QStringLiteral("frmSplash"), QStringLiteral("Command1")),
+                      Qt::LeftButton);
+    menuItem(QStringLiteral("menuFileSubExam1"))->trigger();
+    QCOMPARE(sharedState().ExamMode, 11);
+    Window* notice = windows().find(QStringLiteral("Dialog"));
+    QTest::mouseClick(control<QPushButton>(QStringLiteral("Dialog"), QStringLiteral("OKButton")),
+                      Qt::LeftButton);
+    QVERIFY(!examScreen());
+    // The full edition closes the notice; in the demo OK does nothing at all.
+    QCOMPARE(notice->isLoaded(), edition().traits.isDemo);
+}
+
+void TakingTest::rejectedDrawReturnsToTheMainWindow()
+{
+    WorkingDirectory dir;
+    makeBank(bankName(), editionSettings().ExamCount, questionRange(drawSize - 1));
+    answerNextInputBox(QStringLiteral("Di"));
+    menuItem(QStringLiteral("mnuExamsub1"))->trigger();
+    QTest::mouseClick(control<QPushButton>(QStringLiteral("frmSplash"), QStringLiteral("Command1")),
+                      Qt::LeftButton);
+    QString text;
+    pressOnNextModal(QStringLiteral("OK"), &text);
+    QTest::mouseClick(control<QPushButton>(QStringLiteral("Dialog"), QStringLiteral("OKButton")),
+                      Qt::LeftButton);
+    QCOMPARE(text, QStringLiteral("Request is greated than the total number of records."));
+    QVERIFY(windows().find(QStringLiteral("Form1"))->isVisible());
+    QVERIFY(!examScreen() || !examScreen()->isVisible());
+    QCOMPARE(sharedState().ExamMode, 0);
+    QCOMPARE(sharedState().QuestionNumber, 0);
+}
+
+void TakingTest::examScreenOpens()
+{
+    WorkingDirectory dir;
+    makeExamBank();
+    openExamScreen();
+    Form211* screen = examScreen();
+    QCOMPARE(screen->windowTitle(),
+             edition().traits.isDemo ? QStringLiteral("Demo Exam") : QStringLiteral("Exam #1"));
+    QVERIFY(screen->windowState() & Qt::WindowMaximized);
+    QCOMPARE(sharedState().QuestionNumber, 1);
+    QCOMPARE(control<QLabel>(QStringLiteral("Form211"), QStringLiteral("LblRec_Count"))->text(),
+             QStringLiteral("1"));
+    QCOMPARE(control<QLabel>(QStringLiteral("Form211"), QStringLiteral("lblClock"))->text(),
+             QStringLiteral("ClockDisplay"));
+    QCOMPARE(control<QLabel>(QStringLiteral("Form211"), QStringLiteral("LblPause"))->text(),
+             QStringLiteral("Pause Timer"));
+    QVERIFY(screen->timer()->isActive());
+    QCOMPARE(screen->timer()->interval(), 1000);
+    QVERIFY(control<QLineEdit>(QStringLiteral("Form211"), QStringLiteral("Text1"))->isReadOnly());
+    // The first question is the first drawn one.
+    QCOMPARE(shownId(), drawnIds().value(0));
+    const struct {
+        const char* name;
+        const char* caption;
+    } buttons[] = {{"cmdEndExam", "&End Exam"},
+                   {"Command1", "Show Answer Now !"},
+                   {"cmdPrevQ", "&Previous Question"},
+                   {"CmdNextQ", "&Next Question"}};
+    for (const auto& b : buttons)
+        QCOMPARE(control<QPushButton>(QStringLiteral("Form211"), QString::fromLatin1(b.name))->text(),
+                 QString::fromLatin1(b.caption));
+    for (int n = 1; n <= 4; ++n)
+        QCOMPARE(check(n)->accessibleName(), QStringLiteral("Choice %1").arg(n));
+    QCOMPARE(control<QLabel>(QStringLiteral("Form211"), QStringLiteral("Picture1"))->accessibleName(),
+             QStringLiteral("Exhibit"));
+}
+
+void TakingTest::navigationAndCounter()
+{
+    WorkingDirectory dir;
+    makeExamBank();
+    openExamScreen();
+    Form211* screen = examScreen();
+    auto counter = [] { return control<QLabel>(QStringLiteral("Form211"), QStringLiteral("LblRec_Count"))->text().toInt(); };
+    const QVector<int> order = drawnIds();
+    screen->cmdPrevQ_Click(); // before the first: stays on it
+    QCOMPARE(sharedState().QuestionNumber, 1);
+    QCOMPARE(shownId(), order[0]);
+    for (int k = 1; k <= drawSize + 2; ++k) {
+        screen->CmdNextQ_Click();
+        QCOMPARE(sharedState().QuestionNumber, std::min(1 + k, drawSize));
+        QCOMPARE(counter(), sharedState().QuestionNumber);
+        QCOMPARE(shownId(), order[sharedState().QuestionNumber - 1]);
+    }
+    screen->cmdPrevQ_Click();
+    QCOMPARE(sharedState().QuestionNumber, drawSize - 1);
+
+    // The exhibit button follows the question, the first one included.
+    auto* exhibit = control<QLabel>(QStringLiteral("Form211"), QStringLiteral("Picture1"));
+    goToQuestion(1);
+    QVERIFY(exhibit->isVisibleTo(screen));
+    QCOMPARE(sharedState().ExhibitPath, QStringLiteral("q1.png"));
+    goToQuestion(2);
+    QVERIFY(!exhibit->isVisibleTo(screen));
+    QCOMPARE(sharedState().ExhibitPath, QString());
+}
+
+void TakingTest::singleAndMultipleAnswers()
+{
+    WorkingDirectory dir;
+    makeExamBank();
+    openExamScreen();
+    Form211* screen = examScreen();
+    // "single_answer" shows the option buttons; anything else the check boxes.
+    const struct {
+        int id;
+        bool options;
+    } cases[] = {{1, true}, {2, false}, {3, false}, {4, false}};
+    for (const auto& c : cases) {
+        goToQuestion(c.id);
+        QCOMPARE(option(1)->isVisibleTo(screen), c.options);
+        QCOMPARE(check(1)->isVisibleTo(screen), !c.options);
+    }
+
+    // An option click ticks its choice only; a revisit shows it selected and nothing else.
+    goToQuestion(5);
+    QTest::mouseClick(option(3), Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseClick(option(2), Qt::LeftButton, {}, QPoint(5, 5));
+    QCOMPARE(check(2)->isChecked(), true);
+    QCOMPARE(check(3)->isChecked(), false);
+    goToQuestion(2);
+    goToQuestion(5);
+    QVERIFY(option(2)->isChecked());
+    QVERIFY(!option(1)->isChecked() && !option(3)->isChecked() && !option(4)->isChecked());
+    QCOMPARE(flag(5, 2), 1);
+    QCOMPARE(flag(5, 3), 0);
+
+    // Several ticks on a multiple-answer question come back as they were.
+    goToQuestion(2);
+    check(1)->setChecked(true);
+    check(4)->setChecked(true);
+    goToQuestion(5);
+    goToQuestion(2);
+    QVERIFY(check(1)->isChecked() && check(4)->isChecked());
+    QVERIFY(!check(2)->isChecked() && !check(3)->isChecked());
+    // A single-answer question with no answer shows no option selected.
+    goToQuestion(7);
+    for (int n = 1; n <= 4; ++n)
+        QVERIFY(!option(n)->isChecked());
+}
+
+void TakingTest::answersStoredOnMoveAndOnEnd()
+{
+    WorkingDirectory dir;
+    makeExamBank();
+    openExamScreen();
+    Form211* screen = examScreen();
+    goToQuestion(2);
+    check(3)->setChecked(true);
+    QCOMPARE(flag(2, 3), 0); // pending
+    screen->CmdNextQ_Click();
+    QCOMPARE(flag(2, 3), 1);
+
+    // Next on the last question stores its choice by the move past the end.
+    for (int i = 0; i < drawSize; ++i)
+        screen->CmdNextQ_Click();
+    const int last = shownId();
+    check(4)->setChecked(true);
+    screen->CmdNextQ_Click();
+    QCOMPARE(flag(last, 4), 1);
+
+    // End Exam stores the choice just changed, then the exam screen closes.
+    goToQuestion(6);
+    check(1)->setChecked(true);
+    click(QStringLiteral("cmdEndExam"));
+    QCOMPARE(flag(6, 1), 1);
+    QVERIFY(!screen->isVisible());
+    QVERIFY(!screen->isLoaded());
+    QVERIFY(!screen->timer()->isActive());
+}
+
+void TakingTest::staleAnswersAreCleared()
+{
+    WorkingDirectory dir;
+    makeExamBank();
+    {
+        Database db = Database::open(bankName());
+        db.execute(QStringLiteral("UPDATE exam1 SET correctanswer2 = 1"));
+    }
+    openExamScreen();
+    QCOMPARE(queryInt(QStringLiteral("SELECT count(*) FROM exam1 WHERE correctanswer2 = 1")), 0);
+    for (int n = 1; n <= 4; ++n)
+        QVERIFY(!check(n)->isChecked());
+}
+
+void TakingTest::showAnswerStoresTheQuestion()
+{
+    WorkingDirectory dir;
+    makeExamBank();
+    openExamScreen();
+    goToQuestion(4);
+    examScreen()->Command1_Click();
+    QCOMPARE(queryInt(QStringLiteral("SELECT count(*) FROM showans")), 1);
+    QCOMPARE(queryInt(QStringLiteral("SELECT id FROM showans")), 4);
+    goToQuestion(9);
+    examScreen()->Command1_Click();
+    QCOMPARE(queryInt(QStringLiteral("SELECT count(*) FROM showans")), 1);
+    QCOMPARE(queryInt(QStringLiteral("SELECT id FROM showans")), 9);
+}
+
+void TakingTest::closingTheScreenAsksToEnd()
+{
+    WorkingDirectory dir;
+    makeExamBank();
+    openExamScreen();
+    Form211* screen = examScreen();
+    pressOnNextModal(QStringLiteral("No"));
+    screen->close();
+    QTRY_VERIFY(screen->isVisible() && screen->isLoaded());
+    goToQuestion(3);
+    check(2)->setChecked(true);
+    pressOnNextModal(QStringLiteral("Yes"));
+    screen->close();
+    QTRY_VERIFY(!screen->isLoaded());
+    QCOMPARE(flag(3, 2), 1);
+}
+
+void TakingTest::clockCountsDownPausesAndEnds()
+{
+    WorkingDirectory dir;
+    makeExamBank();
+    openExamScreen();
+    Form211* screen = examScreen();
+    auto* clock = control<QLabel>(QStringLiteral("Form211"), QStringLiteral("lblClock"));
+    auto* pause = control<QLabel>(QStringLiteral("Form211"), QStringLiteral("LblPause"));
+    const int limit = editionSettings().ExamMinutes * 60;
+
+    screen->Timer1_Timer();
+    QCOMPARE(clock->text(), edition().traits.isDemo ? QStringLiteral("00:14:59") : QStringLiteral("01:14:59"));
+    QCOMPARE(sharedState().ExamMinutes, editionSettings().ExamMinutes);
+
+    QTest::mouseClick(pause, Qt::LeftButton);
+    QCOMPARE(pause->text(), QStringLiteral("Restart Timer"));
+    QVERIFY(!screen->timer()->isActive());
+    screen->CmdNextQ_Click(); // answering goes on while paused
+    QCOMPARE(clock->text(), edition().traits.isDemo ? QStringLiteral("00:14:59") : QStringLiteral("01:14:59"));
+    pause->setFocus();
+    QTest::keyClick(pause, Qt::Key_Space);
+    QCOMPARE(pause->text(), QStringLiteral("Pause Timer"));
+    QVERIFY(screen->timer()->isActive());
+
+    goToQuestion(2);
+    check(2)->setChecked(true);
+    while (screen->elapsedSeconds() < limit - 1)
+        screen->Timer1_Timer();
+    QVERIFY(screen->isLoaded());
+    QCOMPARE(clock->text(), QStringLiteral("00:00:01"));
+    screen->Timer1_Timer(); // the tick that reaches the limit ends the exam
+    QCOMPARE(clock->text(), QStringLiteral("00:00:00"));
+    QCOMPARE(int(screen->elapsedSeconds()), limit);
+    QVERIFY(!screen->isLoaded());
+    QVERIFY(!screen->timer()->isActive());
+    QCOMPARE(flag(2, 2), 1);
+}
+
+void TakingTest::wholeExamByKeyboard()
+{
+    WorkingDirectory dir;
+    makeExamBank();
+    QWidget* main = windows().window(QStringLiteral("Form1"));
+    QApplication::setActiveWindow(main);
+    auto* examMenu = main->findChild<QMenu*>(QStringLiteral("mnuExam"));
+    QTest::keyClick(main, Qt::Key_E, Qt::AltModifier);
+    QTRY_VERIFY(examMenu->isVisible());
+    onNextModal([](QWidget* modal) {
+        QTest::keyClicks(modal->focusWidget(), QStringLiteral("Kim"));
+        QTest::keyClick(modal->focusWidget(), Qt::Key_Return);
+    });
+    QTest::keyClick(examMenu, Qt::Key_Return); // the first item is the active one
+    QTRY_VERIFY(sharedState().CandidateName.endsWith(QStringLiteral("Kim")));
+
+    QTRY_VERIFY(windows().find(QStringLiteral("frmSplash")));
+    Window* splash = windows().find(QStringLiteral("frmSplash"));
+    QTRY_VERIFY(splash->isVisible());
+    QApplication::setActiveWindow(splash);
+    QTest::keyClick(splash->windowHandle(), Qt::Key_N, Qt::AltModifier);
+    // A button pressed by its access key clicks a moment later.
+    auto notice = [] { return windows().find(QStringLiteral("Dialog")); };
+    QTRY_VERIFY(notice() && notice()->isVisible());
+    QApplication::setActiveWindow(notice());
+    QTest::keyClick(notice()->windowHandle(), Qt::Key_Return);
+    QTRY_VERIFY(examScreen() && examScreen()->isVisible());
+
+    Form211* screen = examScreen();
+    QApplication::setActiveWindow(screen);
+    goToQuestion(2); // a multiple-answer question: Tab to a check box, Space ticks it
+    check(1)->setFocus();
+    QTest::keyClick(check(1), Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(check(2)));
+    QTest::keyClick(check(2), Qt::Key_Space);
+    QVERIFY(check(2)->isChecked());
+    QTest::keyClick(screen->windowHandle(), Qt::Key_N, Qt::AltModifier);
+    QTRY_COMPARE(flag(2, 2), 1);
+    QTest::keyClick(screen->windowHandle(), Qt::Key_P, Qt::AltModifier);
+    QTRY_COMPARE(shownId(), 2);
+    QTest::keyClick(screen->windowHandle(), Qt::Key_E, Qt::AltModifier);
+    QTRY_VERIFY(!screen->isLoaded());
+}
+
+QTEST_MAIN(TakingTest)
+#include "test_taking.moc"
