@@ -1,5 +1,6 @@
 #include "app/Windows.h"
 
+#include "results/Register.h"
 #include "shell/WindowRegistry.h"
 #include "taking/Register.h"
 
@@ -7,4 +8,5 @@ void registerAllWindows()
 {
     registerShellWindows();
     registerTakingWindows();
+    registerResultsWindows();
 }

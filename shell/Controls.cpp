@@ -100,4 +100,7 @@ void ChoiceControls::SetChoiceControls(const QString& questionType, bool runClic
         option->show();
 }
 
-bool ChoiceControls::showsOptions() const { return !options[0]->isHidden(); }
+bool ChoiceControls::showsOptions() const
+{
+    return !options[0]->isHidden();
+}

@@ -10,4 +10,7 @@
 bool OpenExhibit(const QVariant& diagram, const QString& callingWindow);
 
 /// Whether a question's `diagram1` names an exhibit (an absent value counts as empty).
-inline bool hasExhibit(const QVariant& diagram) { return !diagram.toString().isEmpty(); }
+inline bool hasExhibit(const QVariant& diagram)
+{
+    return !diagram.toString().isEmpty();
+}

@@ -103,8 +103,19 @@ bool printWindow(QWidget* window, QPrinter& printer)
     return painter.end();
 }
 
+namespace {
+QPrinter* printTarget = nullptr;
+} // namespace
+
+void setPrintTarget(QPrinter* printer)
+{
+    printTarget = printer;
+}
+
 bool printWindow(QWidget* window)
 {
+    if (printTarget)
+        return printWindow(window, *printTarget);
     const QPrinterInfo info = QPrinterInfo::defaultPrinter();
     if (info.isNull())
         return false;

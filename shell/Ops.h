@@ -43,6 +43,9 @@ bool pictureFromFile(const QString& path, QPixmap& picture, QString& error);
 bool printWindow(QWidget* window);
 /// Prints the window's image on `printer`, scaled to fit the page. Returns false on failure.
 bool printWindow(QWidget* window, QPrinter& printer);
+/// Sends what printWindow(window) prints to `printer` instead of the default printer (a PDF
+/// file in tests); nullptr restores the default printer.
+void setPrintTarget(QPrinter* printer);
 
 /// Ends the program at once, without giving any window its closing steps.
 void endProgram();

@@ -36,7 +36,7 @@ protected:
     }
 };
 
-const char* const placeholders[6] = {"Exam Name",        "Author Name",    "Copy Right Date",
+const char* const placeholders[6] = {"Exam Name",        "Author Name",     "Copy Right Date",
                                      "Test Description", "Test Disclaimer", "Number Of Questions"};
 const char* const fields[6] = {"test_name",        "author_name",     "copyright_date",
                                "test_description", "test_disclaimer", "number_of_questions"};
@@ -115,8 +115,10 @@ frmSplash::frmSplash() : Window(QStringLiteral("frmSplash"))
     headerLayout->addWidget(m_version, 2, 1);
     headerLayout->setColumnStretch(1, 1);
 
-    const QString captions[6] = {QStringLiteral("Exam Name:"),       QStringLiteral("Author Name"),
-                                 QStringLiteral("Copy Right"),       QStringLiteral("Test Description"),
+    const QString captions[6] = {QStringLiteral("Exam Name:"),
+                                 QStringLiteral("Author Name"),
+                                 QStringLiteral("Copy Right"),
+                                 QStringLiteral("Test Description"),
                                  QString::fromUtf8(traits.splashDisclaimerLabel),
                                  QStringLiteral("Number Of Questions")};
     const char* labelNames[6] = {"Label2", "Label1", "Label3", "Label4", "Label5", "Label6"};
@@ -176,6 +178,8 @@ frmSplash::frmSplash() : Window(QStringLiteral("frmSplash"))
     m_data1->setDatabaseName(QString::fromLatin1(editionSettings().DatabaseFile));
     m_data1->setConnect(bankConnectString());
     m_data1->setRecordSource(QStringLiteral("Test Information"));
+    // The splash only shows the record: what is typed closes it and is never stored.
+    m_data1->setReadOnly(true);
     m_data1->bind(m_productName, QStringLiteral("test_name"), "text");
     for (int i = 0; i < 6; ++i)
         m_data1->bind(m_texts[i], QString::fromLatin1(fields[i]));
@@ -203,8 +207,6 @@ bool frmSplash::load()
 
 void frmSplash::unloadSteps()
 {
-    // The shown record is never written back: the splash only shows it.
-    m_data1->model().clear();
     Ops::guarded([this] { m_data1->close(); });
 }
 
@@ -222,7 +224,10 @@ void frmSplash::Command1_Click()
     windows.hide(objectName());
 }
 
-void frmSplash::Frame1_Click() { WindowRegistry::instance().unload(objectName()); }
+void frmSplash::Frame1_Click()
+{
+    WindowRegistry::instance().unload(objectName());
+}
 
 bool frmSplash::eventFilter(QObject* watched, QEvent* event)
 {
@@ -334,4 +339,7 @@ void Dialog::showEvent(QShowEvent* event)
     Window::showEvent(event);
 }
 
-void Dialog::closeRequested() { CancelButton_Click(); }
+void Dialog::closeRequested()
+{
+    CancelButton_Click();
+}

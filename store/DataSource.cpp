@@ -31,7 +31,7 @@ void DataSource::bind(QWidget* control, const QString& field, const QByteArray& 
 
 void DataSource::writeBack()
 {
-    if (!m_db || m_position < 0 || m_position >= recordCount())
+    if (m_readOnly || !m_db || m_position < 0 || m_position >= recordCount())
         return;
     m_mapper->submit();
     m_model.submitRow(m_position);

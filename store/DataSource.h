@@ -25,6 +25,8 @@ public:
 
     void setDatabaseName(const QString& fileName) { m_fileName = fileName; }
     void setConnect(const QString& connect) { m_connect = connect; }
+    /// A read-only data source never writes its bound controls back.
+    void setReadOnly(bool on) { m_readOnly = on; }
     /// A table name or a statement; takes effect at the next refresh().
     void setRecordSource(const QString& source) { m_recordSource = source; }
     const QString& recordSource() const { return m_recordSource; }
@@ -77,4 +79,5 @@ private:
     };
     QVector<Binding> m_bindings;
     int m_position = -1;
+    bool m_readOnly = false;
 };

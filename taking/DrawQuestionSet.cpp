@@ -48,24 +48,27 @@ DrawOutcome DrawQuestionSet(int& count, const DrawOptions& options)
         }
         // The attempts end only when the ID range holds enough questions; a bank not stored in
         // ascending ID order could hold fewer than requested, and the draw would never finish.
-        QSqlQuery inRange = db.query(
-            QStringLiteral("SELECT count(*) FROM %1 WHERE ID BETWEEN ? AND ?").arg(Schema::examTable(examNumber)),
-            {first, last});
+        QSqlQuery inRange =
+            db.query(QStringLiteral("SELECT count(*) FROM %1 WHERE ID BETWEEN ? AND ?")
+                         .arg(Schema::examTable(examNumber)),
+                     {first, last});
         const qint64 available = inRange.next() ? inRange.value(0).toLongLong() : 0;
         if (available < count) {
             outcome = DrawOutcome::CannotFinish;
-            message = QStringLiteral("The questions of this exam cannot be drawn: the question bank "
-                                     "\"%1\" holds %2 questions between its first and last ID, "
-                                     "fewer than the %3 an exam needs.")
-                          .arg(fileName)
-                          .arg(available)
-                          .arg(count);
+            message =
+                QStringLiteral("The questions of this exam cannot be drawn: the question bank "
+                               "\"%1\" holds %2 questions between its first and last ID, "
+                               "fewer than the %3 an exam needs.")
+                    .arg(fileName)
+                    .arg(available)
+                    .arg(count);
             return;
         }
 
         count += 1;
-        QRandomGenerator random(options.seed.value_or(
-            quint64(QDateTime::currentMSecsSinceEpoch()) ^ quint64(QRandomGenerator::system()->generate64())));
+        QRandomGenerator random(
+            options.seed.value_or(quint64(QDateTime::currentMSecsSinceEpoch()) ^
+                                  quint64(QRandomGenerator::system()->generate64())));
         const double range = double(last) - double(first) + 1.0;
         // A generous bound on the attempts: far above what the draw needs on average, so it is
         // reached only if something is wrong with the bank.

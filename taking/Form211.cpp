@@ -171,11 +171,26 @@ Form211::Form211() : Window(QStringLiteral("Form211"))
     layout->addLayout(buttons);
 
     // Tab order follows the screen from top to bottom.
-    QWidget* order[] = {m_text1,          m_pause,           m_picture1,        m_question,
-                        m_choices.checks[0], m_choices.options[0], m_answers[0], m_choices.checks[1],
-                        m_choices.options[1], m_answers[1],  m_choices.checks[2], m_choices.options[2],
-                        m_answers[2],     m_choices.checks[3], m_choices.options[3], m_answers[3],
-                        m_endExam,        m_showAnswer,      m_prev,            m_next};
+    QWidget* order[] = {m_text1,
+                        m_pause,
+                        m_picture1,
+                        m_question,
+                        m_choices.checks[0],
+                        m_choices.options[0],
+                        m_answers[0],
+                        m_choices.checks[1],
+                        m_choices.options[1],
+                        m_answers[1],
+                        m_choices.checks[2],
+                        m_choices.options[2],
+                        m_answers[2],
+                        m_choices.checks[3],
+                        m_choices.options[3],
+                        m_answers[3],
+                        m_endExam,
+                        m_showAnswer,
+                        m_prev,
+                        m_next};
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 
@@ -184,8 +199,8 @@ Form211::Form211() : Window(QStringLiteral("Form211"))
 
     // The record sources: the drawn questions, and the shown-answer table.
     const QString file = QString::fromLatin1(editionSettings().DatabaseFile);
-    const QString connectString = edition().traits.examConnectWithoutPwdKey ? bankConnectStringShort()
-                                                                      : bankConnectString();
+    const QString connectString =
+        edition().traits.examConnectWithoutPwdKey ? bankConnectStringShort() : bankConnectString();
     m_questionData = new DataSource(QStringLiteral("QuestionData"), this);
     m_questionData->setDatabaseName(file);
     m_questionData->setConnect(connectString);
@@ -276,7 +291,10 @@ void Form211::unloadSteps()
     });
 }
 
-void Form211::applyChoiceRule() { m_choices.SetChoiceControls(m_text3->text()); }
+void Form211::applyChoiceRule()
+{
+    m_choices.SetChoiceControls(m_text3->text());
+}
 
 void Form211::showQuestionNumber()
 {
@@ -343,8 +361,8 @@ void Form211::Command1_Click()
     const bool stored = Ops::guarded([this] {
         Database db = Database::open(QString::fromLatin1(editionSettings().DatabaseFile));
         db.execute(QStringLiteral("delete from showans;"));
-        Recordset shown = m_data1->database().openRecordset(QStringLiteral("showans"),
-                                                            RecordsetKind::Dynaset);
+        Recordset shown =
+            m_data1->database().openRecordset(QStringLiteral("showans"), RecordsetKind::Dynaset);
         shown.addNew();
         shown.setField(1, m_text1->text());
         shown.update();

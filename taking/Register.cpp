@@ -1,6 +1,6 @@
-#include "taking/Form211.h"
 #include "taking/Register.h"
 #include "shell/WindowRegistry.h"
+#include "taking/Form211.h"
 
 void registerTakingWindows()
 {

@@ -32,8 +32,14 @@
 namespace {
 
 const int drawSize = editionSettings().DrawSize;
-QString bankName() { return QString::fromLatin1(editionSettings().DatabaseFile); }
-WindowRegistry& windows() { return WindowRegistry::instance(); }
+QString bankName()
+{
+    return QString::fromLatin1(editionSettings().DatabaseFile);
+}
+WindowRegistry& windows()
+{
+    return WindowRegistry::instance();
+}
 
 template <typename T> T* control(const QString& window, const QString& name)
 {
@@ -41,7 +47,10 @@ template <typename T> T* control(const QString& window, const QString& name)
     return w ? w->findChild<T*>(name) : nullptr;
 }
 
-Form211* examScreen() { return qobject_cast<Form211*>(windows().find(QStringLiteral("Form211"))); }
+Form211* examScreen()
+{
+    return qobject_cast<Form211*>(windows().find(QStringLiteral("Form211")));
+}
 
 int queryInt(const QString& sql, const QVariantList& values = {})
 {
@@ -79,7 +88,10 @@ void makeExamBank(int extra = 0)
     makeBank(bankName(), editionSettings().ExamCount, questions);
 }
 
-int shownId() { return control<QLineEdit>(QStringLiteral("Form211"), QStringLiteral("Text1"))->text().toInt(); }
+int shownId()
+{
+    return control<QLineEdit>(QStringLiteral("Form211"), QStringLiteral("Text1"))->text().toInt();
+}
 
 void click(const QString& name)
 {
@@ -98,7 +110,10 @@ void goToQuestion(int id)
     QCOMPARE(shownId(), id);
 }
 
-QCheckBox* check(int n) { return control<QCheckBox>(QStringLiteral("Form211"), QStringLiteral("Check%1").arg(n)); }
+QCheckBox* check(int n)
+{
+    return control<QCheckBox>(QStringLiteral("Form211"), QStringLiteral("Check%1").arg(n));
+}
 QRadioButton* option(int n)
 {
     return control<QRadioButton>(QStringLiteral("Form211"), QStringLiteral("Option%1").arg(n));
@@ -153,7 +168,10 @@ private slots:
     void wholeExamByKeyboard();
 };
 
-void TakingTest::initTestCase() { registerAllWindows(); }
+void TakingTest::initTestCase()
+{
+    registerAllWindows();
+}
 
 void TakingTest::init()
 {
@@ -161,7 +179,10 @@ void TakingTest::init()
     windows().show(QStringLiteral("Form1"));
 }
 
-void TakingTest::cleanup() { windows().releaseAll(); }
+void TakingTest::cleanup()
+{
+    windows().releaseAll();
+}
 
 void TakingTest::clockText_data()
 {
@@ -296,7 +317,8 @@ void TakingTest::startFlowToTheExam()
              QStringLiteral("Version 3.1.0"));
     QCOMPARE(control<QLabel>(QStringLiteral("frmSplash"), QStringLiteral("lblProductName"))->text(),
              QStringLiteral("Test exam"));
-    QCOMPARE(control<QPlainTextEdit>(QStringLiteral("frmSplash"), QStringLiteral("Text1"))->toPlainText(),
+    QCOMPARE(control<QPlainTextEdit>(QStringLiteral("frmSplash"), QStringLiteral("Text1"))
+                 ->toPlainText(),
              QStringLiteral("Test exam"));
     QCOMPARE(control<QLineEdit>(QStringLiteral("frmSplash"), QStringLiteral("Text2"))->text(),
              QStringLiteral("An author"));
@@ -355,7 +377,8 @@ void TakingTest::startFlowBranches()
     answerNextInputBox(QStringLiteral("Bo"));
     menuItem(QStringLiteral("mnuExamsub1"))->trigger();
     QVERIFY(splash->isVisible() && splash->isLoaded());
-    auto* description = control<QPlainTextEdit>(QStringLiteral("frmSplash"), QStringLiteral("Text4"));
+    auto* description =
+        control<QPlainTextEdit>(QStringLiteral("frmSplash"), QStringLiteral("Text4"));
     const QString before = description->toPlainText();
     QTest::keyClick(description, Qt::Key_A);
     QVERIFY(!splash->isVisible());
@@ -371,8 +394,9 @@ void TakingTest::startFlowBranches()
     menuItem(QStringLiteral("mnuExamsub1"))->trigger();
     QTest::mouseClick(control<QPushButton>(QStringLiteral("frmSplash"), QStringLiteral("Command1")),
                       Qt::LeftButton);
-    QTest::mouseClick(control<QPushButton>(QStringLiteral("Dialog"), QStringLiteral("CancelButton")),
-                      Qt::LeftButton);
+    QTest::mouseClick(
+        control<QPushButton>(QStringLiteral("Dialog"), QStringLiteral("CancelButton")),
+        Qt::LeftButton);
     QVERIFY(windows().find(QStringLiteral("Form1"))->isVisible());
     QVERIFY(!examScreen());
     QCOMPARE(sharedState().ExamMode, 1);
@@ -445,12 +469,14 @@ void TakingTest::examScreenOpens()
                    {"cmdPrevQ", "&Previous Question"},
                    {"CmdNextQ", "&Next Question"}};
     for (const auto& b : buttons)
-        QCOMPARE(control<QPushButton>(QStringLiteral("Form211"), QString::fromLatin1(b.name))->text(),
-                 QString::fromLatin1(b.caption));
+        QCOMPARE(
+            control<QPushButton>(QStringLiteral("Form211"), QString::fromLatin1(b.name))->text(),
+            QString::fromLatin1(b.caption));
     for (int n = 1; n <= 4; ++n)
         QCOMPARE(check(n)->accessibleName(), QStringLiteral("Choice %1").arg(n));
-    QCOMPARE(control<QLabel>(QStringLiteral("Form211"), QStringLiteral("Picture1"))->accessibleName(),
-             QStringLiteral("Exhibit"));
+    QCOMPARE(
+        control<QLabel>(QStringLiteral("Form211"), QStringLiteral("Picture1"))->accessibleName(),
+        QStringLiteral("Exhibit"));
 }
 
 void TakingTest::navigationAndCounter()
@@ -459,7 +485,11 @@ void TakingTest::navigationAndCounter()
     makeExamBank();
     openExamScreen();
     Form211* screen = examScreen();
-    auto counter = [] { return control<QLabel>(QStringLiteral("Form211"), QStringLiteral("LblRec_Count"))->text().toInt(); };
+    auto counter = [] {
+        return control<QLabel>(QStringLiteral("Form211"), QStringLiteral("LblRec_Count"))
+            ->text()
+            .toInt();
+    };
     const QVector<int> order = drawnIds();
     screen->cmdPrevQ_Click(); // before the first: stays on it
     QCOMPARE(sharedState().QuestionNumber, 1);
@@ -614,14 +644,16 @@ void TakingTest::clockCountsDownPausesAndEnds()
     const int limit = editionSettings().ExamMinutes * 60;
 
     screen->Timer1_Timer();
-    QCOMPARE(clock->text(), edition().traits.isDemo ? QStringLiteral("00:14:59") : QStringLiteral("01:14:59"));
+    QCOMPARE(clock->text(),
+             edition().traits.isDemo ? QStringLiteral("00:14:59") : QStringLiteral("01:14:59"));
     QCOMPARE(sharedState().ExamMinutes, editionSettings().ExamMinutes);
 
     QTest::mouseClick(pause, Qt::LeftButton);
     QCOMPARE(pause->text(), QStringLiteral("Restart Timer"));
     QVERIFY(!screen->timer()->isActive());
     screen->CmdNextQ_Click(); // answering goes on while paused
-    QCOMPARE(clock->text(), edition().traits.isDemo ? QStringLiteral("00:14:59") : QStringLiteral("01:14:59"));
+    QCOMPARE(clock->text(),
+             edition().traits.isDemo ? QStringLiteral("00:14:59") : QStringLiteral("01:14:59"));
     pause->setFocus();
     QTest::keyClick(pause, Qt::Key_Space);
     QCOMPARE(pause->text(), QStringLiteral("Pause Timer"));

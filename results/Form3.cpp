@@ -1,0 +1,344 @@
+#include "results/Form3.h"
+
+#include "editions/Edition.h"
+#include "shell/Ops.h"
+#include "shell/SharedState.h"
+#include "shell/WindowRegistry.h"
+#include "store/AnswerFlags.h"
+#include "store/ConnectString.h"
+#include "store/DataSource.h"
+#include "store/Database.h"
+
+#include <QDate>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLocale>
+#include <QPainter>
+#include <QPushButton>
+#include <QTableView>
+#include <QTime>
+#include <QVBoxLayout>
+
+namespace {
+
+const QColor darkRed(192, 0, 0);
+const QColor passGreen(128, 255, 128); // 8454016
+const QColor failPink(255, 192, 192);  // 12632319
+
+QLabel* label(const QString& name, const QString& text, QWidget* parent)
+{
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(name);
+    return l;
+}
+
+void setTextColour(QLabel* l, const QColor& colour)
+{
+    QPalette p = l->palette();
+    p.setColor(QPalette::WindowText, colour);
+    l->setPalette(p);
+}
+
+void setBold(QWidget* w, double pointSize = 0)
+{
+    QFont f = w->font();
+    f.setBold(true);
+    if (pointSize > 0)
+        f.setPointSizeF(pointSize);
+    w->setFont(f);
+}
+
+QTableView* grid(const QString& name, QWidget* parent)
+{
+    auto* view = new QTableView(parent);
+    view->setObjectName(name);
+    view->horizontalHeader()->hide();
+    view->verticalHeader()->hide();
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setSelectionMode(QAbstractItemView::NoSelection);
+    view->setFocusPolicy(Qt::NoFocus);
+    return view;
+}
+
+QPixmap scoreLogo()
+{
+    QPixmap picture(210, 56);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(QColor(30, 70, 140));
+    painter.setPen(Qt::NoPen);
+    painter.drawRoundedRect(picture.rect().adjusted(1, 1, -1, -1), 10, 10);
+    QFont font(QStringLiteral("Arial"));
+    font.setBold(true);
+    font.setPixelSize(28);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(picture.rect(), Qt::AlignCenter, QStringLiteral("Corvanti"));
+    return picture;
+}
+
+} // namespace
+
+Form3::Form3() : Window(QStringLiteral("Form3"))
+{
+    setWindowTitle(QStringLiteral("Score Sheet"));
+    setOpensMaximized(true);
+    setAutoFillBackground(true);
+    QPalette grey = palette();
+    grey.setColor(QPalette::Window, QColor(224, 224, 224));
+    setPalette(grey);
+
+    auto* picture = label(QStringLiteral("Picture1"), QString(), this);
+    picture->setPixmap(scoreLogo());
+    picture->setAccessibleName(QStringLiteral("Corvanti logo"));
+    m_examTitle = label(QStringLiteral("lblExamTitle"), QString(), this);
+    m_examTitle->setAlignment(Qt::AlignCenter);
+    setBold(m_examTitle, 14);
+    m_candName = label(QStringLiteral("lblCandName"), QString(), this);
+    m_candName->setAlignment(Qt::AlignCenter);
+    m_candName->setAccessibleName(QStringLiteral("Name"));
+    setBold(m_candName);
+    m_examDate = label(QStringLiteral("lblExamDate"), QString(), this);
+    m_examDate->setAccessibleName(QStringLiteral("Date"));
+    m_examTime = label(QStringLiteral("lblExamTime"), QString(), this);
+    m_examTime->setAccessibleName(QStringLiteral("Time"));
+    m_passScore = label(QStringLiteral("lblPassScore"), QString(), this);
+    m_passScore->setAccessibleName(QStringLiteral("Pass Score"));
+    setTextColour(m_passScore, darkRed);
+    m_scoreObtained = label(QStringLiteral("lblScoreObtained"), QString(), this);
+    m_scoreObtained->setAccessibleName(QStringLiteral("Your Score"));
+    setTextColour(m_scoreObtained, darkRed);
+    setBold(m_scoreObtained);
+    m_verdict = label(QStringLiteral("Label1"), QString(), this);
+    m_verdict->setFrameStyle(QFrame::Box | QFrame::Plain);
+    m_verdict->setAlignment(Qt::AlignCenter);
+    m_verdict->setAutoFillBackground(true);
+    m_verdict->setMinimumWidth(240);
+    setTextColour(m_verdict, darkRed);
+    setBold(m_verdict, 12);
+
+    // Working storage of the breakdown, one element per category.
+    for (int k = 0; k < maxCategories; ++k) {
+        m_totals[k] = label(QStringLiteral("Lbl_sc_totals_%1").arg(k), QString(), this);
+        m_corrects[k] = label(QStringLiteral("Lbl_score_correct_%1").arg(k), QString(), this);
+        m_percents[k] = label(QStringLiteral("Lbl_score_%1").arg(k), QString(), this);
+        m_totals[k]->hide();
+        m_corrects[k]->hide();
+        m_percents[k]->hide();
+    }
+
+    const QString file = QString::fromLatin1(editionSettings().DatabaseFile);
+    const char* sources[4] = {"exam1", "exam1", "cat", "cat_scores"};
+    for (int i = 0; i < 4; ++i) {
+        m_data[i] = new DataSource(QStringLiteral("Data%1").arg(i + 1), this);
+        m_data[i]->setDatabaseName(file);
+        m_data[i]->setConnect(bankConnectString());
+        m_data[i]->setRecordSource(QString::fromLatin1(sources[i]));
+        m_data[i]->setReadOnly(true);
+    }
+    m_grid1 = grid(QStringLiteral("DBGrid1"), this);
+    m_grid1->setAccessibleName(QStringLiteral("Sections"));
+    m_grid1->setModel(&m_data[2]->model());
+    m_grid2 = grid(QStringLiteral("DBGrid2"), this);
+    m_grid2->setAccessibleName(QStringLiteral("Percent correct by section"));
+    m_grid2->setModel(&m_data[3]->model());
+    m_grid2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_grid2->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_grid2->setFixedWidth(90);
+    m_grid2->horizontalHeader()->setMinimumSectionSize(0);
+
+    auto* print = new QPushButton(QStringLiteral("&Print"), this);
+    print->setObjectName(QStringLiteral("cmdPrint"));
+    auto* answers = new QPushButton(QStringLiteral("&View Wrong Answers"), this);
+    answers->setObjectName(QStringLiteral("CmdAnswers"));
+    auto* exit = new QPushButton(QStringLiteral("&Exit "), this);
+    exit->setObjectName(QStringLiteral("CmdExit"));
+    for (QPushButton* b : {print, answers, exit}) {
+        setBold(b, 11.25);
+        b->setMinimumWidth(200);
+        b->setAccessibleName(b->text().remove(u'&').trimmed());
+    }
+    for (QPushButton* b : {print, answers}) {
+        QPalette p = b->palette();
+        p.setColor(QPalette::Button, QColor(192, 192, 192));
+        b->setPalette(p);
+    }
+    connect(print, &QPushButton::clicked, this, &Form3::cmdPrint_Click);
+    connect(answers, &QPushButton::clicked, this, &Form3::CmdAnswers_Click);
+    connect(exit, &QPushButton::clicked, this, &Form3::CmdExit_Click);
+
+    // Layout: logo and title, the candidate, date and time, pass mark and score, the verdict,
+    // then the two grids side by side with the buttons to their right.
+    auto* facts = new QGridLayout;
+    facts->addWidget(label(QStringLiteral("Label4"), QStringLiteral("Name"), this), 0, 0);
+    facts->addWidget(m_candName, 0, 1, 1, 2);
+    facts->addWidget(label(QStringLiteral("lblDate"), QStringLiteral("Date"), this), 1, 0);
+    facts->addWidget(m_examDate, 1, 1);
+    facts->addWidget(m_examTime, 1, 2);
+    auto* scores = new QHBoxLayout;
+    scores->addStretch();
+    scores->addWidget(label(QStringLiteral("lblPassingScore"), QStringLiteral("Pass Score:"), this));
+    scores->addWidget(m_passScore);
+    scores->addSpacing(30);
+    scores->addWidget(label(QStringLiteral("lblYourScore"), QStringLiteral("Your Score:"), this));
+    scores->addWidget(m_scoreObtained);
+    scores->addStretch();
+
+    auto* grids = new QGridLayout;
+    grids->addWidget(label(QStringLiteral("Label2"), QStringLiteral("S e c t i o n w i s e  S c o r i n g"), this), 0, 0);
+    grids->addWidget(label(QStringLiteral("Label3"), QStringLiteral("% Correct"), this), 0, 1);
+    grids->addWidget(m_grid1, 1, 0);
+    grids->addWidget(m_grid2, 1, 1);
+    auto* buttonColumn = new QVBoxLayout;
+    buttonColumn->addWidget(print);
+    buttonColumn->addWidget(answers);
+    buttonColumn->addWidget(exit);
+    buttonColumn->addStretch();
+    grids->addLayout(buttonColumn, 1, 2);
+    grids->setColumnStretch(0, 1);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(picture);
+    layout->addWidget(m_examTitle);
+    auto* factsRow = new QHBoxLayout;
+    factsRow->addStretch();
+    factsRow->addLayout(facts);
+    factsRow->addStretch();
+    layout->addLayout(factsRow);
+    layout->addLayout(scores);
+    auto* verdictRow = new QHBoxLayout;
+    verdictRow->addStretch();
+    verdictRow->addWidget(m_verdict);
+    verdictRow->addStretch();
+    layout->addLayout(verdictRow);
+    layout->addLayout(grids, 1);
+}
+
+bool Form3::load()
+{
+    if (!m_computed) {
+        m_computed = true;
+        ComputeScoreSheet();
+    }
+    return true;
+}
+
+void Form3::SetPassMark()
+{
+    m_examTitle->setText(QString::fromUtf8(edition().traits.scoreSheetTitle));
+    sharedState().PassScore = editionSettings().PassScore;
+    m_passScore->setText(QString::number(sharedState().PassScore) + QStringLiteral("/1000"));
+}
+
+void Form3::ComputeScoreSheet()
+{
+    const SharedState& state = sharedState();
+    SetPassMark();
+    m_candName->setText(state.CandidateName);
+    const QLocale locale = QLocale::system();
+    m_examDate->setText(locale.toString(QDate::currentDate(), QLocale::ShortFormat));
+    m_examTime->setText(locale.toString(QTime::currentTime(), QLocale::LongFormat));
+
+    const bool computed = Ops::guarded([&] {
+        Database db = Database::open(QString::fromLatin1(editionSettings().DatabaseFile));
+        m_score = ComputeScore(db, state.ExamMode);
+    });
+    if (!computed) {
+        m_scoreObtained->setText(QStringLiteral("-"));
+        m_verdict->setText(QStringLiteral("The score could not be computed."));
+        return;
+    }
+    m_scoreObtained->setText(QString::number(m_score.score) + QStringLiteral("/1000"));
+    m_verdict->setText(m_score.passed ? QStringLiteral("Congratulations!")
+                                      : QStringLiteral("Sorry, please try again!"));
+    QPalette back = m_verdict->palette();
+    back.setColor(QPalette::Window, m_score.passed ? passGreen : failPink);
+    m_verdict->setPalette(back);
+    for (int k = 0; k < m_score.categories.size(); ++k) {
+        const CategoryScore& c = m_score.categories[k];
+        m_totals[k]->setText(QString::number(c.total));
+        m_corrects[k]->setText(QString::number(c.right));
+        m_percents[k]->setText(c.percent ? QString::number(*c.percent) : QString());
+    }
+
+    // The grids: the categories beside their rows of the breakdown just written.
+    Ops::guarded([this] {
+        m_data[2]->refresh();
+        m_data[3]->refresh();
+    });
+    auto showOnly = [](QTableView* view, const RecordModel& model, const QStringList& fields) {
+        for (int c = 0; c < model.columnCount(); ++c)
+            view->setColumnHidden(c, true);
+        for (const QString& field : fields) {
+            const int c = model.column(field);
+            if (c >= 0)
+                view->setColumnHidden(c, false);
+        }
+    };
+    showOnly(m_grid1, m_data[2]->model(), {QStringLiteral("sl_no"), QStringLiteral("cat_desc")});
+    showOnly(m_grid2, m_data[3]->model(), {QStringLiteral("Cat_correct"), QStringLiteral("cat_scores")});
+    const int slNo = m_data[2]->model().column(QStringLiteral("sl_no"));
+    if (slNo >= 0)
+        m_grid1->setColumnWidth(slNo, 36);
+    m_grid1->horizontalHeader()->setStretchLastSection(true);
+    const int correct = m_data[3]->model().column(QStringLiteral("Cat_correct"));
+    if (correct >= 0)
+        m_grid2->setColumnWidth(correct, 4);
+    m_grid2->horizontalHeader()->setStretchLastSection(true);
+}
+
+void Form3::cmdPrint_Click()
+{
+    // A missing printer or a failure leaves the sheet as it is.
+    Ops::printWindow(this);
+}
+
+void Form3::CmdAnswers_Click()
+{
+    const int exam = sharedState().ExamMode;
+    if (exam < 1 || exam > editionSettings().ExamCount)
+        return;
+    WindowRegistry& windows = WindowRegistry::instance();
+    hide();
+    if (!windows.show(QStringLiteral("Form4%1").arg(exam)))
+        windows.show(objectName());
+}
+
+void Form3::CmdExit_Click()
+{
+    SharedState& state = sharedState();
+    m_data[0]->close();
+    // The answers are cleared for the next exam; a failure is reported, and the next exam
+    // clears them again before its draw.
+    Ops::guarded([&] {
+        Database db = Database::open(QString::fromLatin1(editionSettings().DatabaseFile));
+        ResetAnswerFlags(db, state.ExamMode);
+    });
+    state.QuestionNumber = 0;
+    state.WrongAnswersMode = 0;
+    state.ExamMode = 0;
+    WindowRegistry& windows = WindowRegistry::instance();
+    windows.release(QStringLiteral("Form211"));
+    hide();
+    unload();
+    windows.release(objectName());
+    for (int n = 1; n <= editionSettings().ExamCount; ++n)
+        windows.release(QStringLiteral("Form4%1").arg(n));
+    windows.release(QStringLiteral("Form2C"));
+    windows.show(QStringLiteral("Form1"));
+}
+
+void Form3::unloadSteps()
+{
+    for (DataSource* data : m_data)
+        Ops::guarded([data] { data->close(); });
+}
+
+void Form3::closeRequested()
+{
+    // Closing the score sheet leaves it as Exit does, so the next exam starts clean.
+    CmdExit_Click();
+}

@@ -1,0 +1,14 @@
+#include "results/Register.h"
+
+#include "editions/Edition.h"
+#include "results/Form3.h"
+#include "results/WrongAnswers.h"
+#include "shell/WindowRegistry.h"
+
+void registerResultsWindows()
+{
+    WindowRegistry& windows = WindowRegistry::instance();
+    windows.add(QStringLiteral("Form3"), [] { return new Form3; });
+    for (int n = 1; n <= editionSettings().ExamCount; ++n)
+        windows.add(QStringLiteral("Form4%1").arg(n), [n] { return new WrongAnswers(n); });
+}

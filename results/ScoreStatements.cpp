@@ -1,0 +1,81 @@
+#include "results/ScoreStatements.h"
+
+#include <QStringList>
+
+namespace ScoreStatements {
+
+namespace {
+
+// Joins the pieces, written for exam 1, and names exam n's tables: every exam11 becomes the
+// answer key's name, then every remaining exam1 the exam table's.
+QString forExam(const QStringList& pieces, int n)
+{
+    QString statement = pieces.join(QString());
+    statement.replace(QStringLiteral("exam11"), QStringLiteral("@key@"), Qt::CaseInsensitive);
+    statement.replace(QStringLiteral("exam1"), QStringLiteral("exam%1").arg(n), Qt::CaseInsensitive);
+    statement.replace(QStringLiteral("@key@"), QStringLiteral("exam%1%1").arg(n));
+    return statement;
+}
+
+// Only the questions asked in this exam count.
+const QString drawn = QStringLiteral(" INNER JOIN tblrandom ON tblrandom.ID = exam1.ID ");
+
+const QStringList answerColumns{QStringLiteral("SELECT exam1.ID, exam1.correctanswer1, "),
+                                QStringLiteral(" exam1.correctanswer2, exam1.correctanswer3, "),
+                                QStringLiteral(" exam1.correctanswer4, exam1.question, "),
+                                QStringLiteral(" exam1.answer1, exam1.answer2, exam1.answer3, "),
+                                QStringLiteral(" exam1.answer4, exam1.explanation ")};
+
+const QStringList joinAndFirstCondition{QStringLiteral(" FROM exam1 INNER JOIN exam11 "),
+                                        QStringLiteral(" ON exam1.ID = exam11.ID "), drawn,
+                                        QStringLiteral(" WHERE (([exam1].[id]=[exam11].[id]) AND ")};
+
+const QStringList anyFlagDiffers{
+    QStringLiteral(" ([exam1].[correctanswer1]<>[exam11].[correctanswer1]) "),
+    QStringLiteral(" OR ([exam1].[correctanswer2]<>[exam11].[correctanswer2]) "),
+    QStringLiteral(" OR ([exam1].[correctanswer3]<>[exam11].[correctanswer3]) "),
+    QStringLiteral(" OR ([exam1].[correctanswer4]<>[exam11].[correctanswer4]));")};
+
+const QStringList allFlagsEqual{
+    QStringLiteral(" ([exam1].[correctanswer1]=[exam11].[correctanswer1]) "),
+    QStringLiteral(" and ([exam1].[correctanswer2]=[exam11].[correctanswer2]) "),
+    QStringLiteral(" and ([exam1].[correctanswer3]=[exam11].[correctanswer3]) "),
+    QStringLiteral(" and ([exam1].[correctanswer4]=[exam11].[correctanswer4]))")};
+
+} // namespace
+
+QString wrongAnswers(int n) { return forExam(answerColumns + joinAndFirstCondition + anyFlagDiffers, n); }
+
+QString rightAnswers(int n)
+{
+    QStringList pieces = answerColumns + joinAndFirstCondition + allFlagsEqual;
+    pieces.last() += u';';
+    return forExam(pieces, n);
+}
+
+QString categoryQuestions(int n)
+{
+    return forExam({QStringLiteral("Select exam1.catid From exam1 "), drawn, QStringLiteral(" WHERE catid=")}, n);
+}
+
+QString categoryRightAnswers(int n)
+{
+    return forExam(QStringList{QStringLiteral("SELECT exam1.catID ")} + joinAndFirstCondition +
+                       allFlagsEqual + QStringList{QStringLiteral(" and  [exam1].[catid]=")},
+                   n);
+}
+
+QString review(int n)
+{
+    return forExam(QStringList{QStringLiteral("SELECT exam1.ID, exam11.correctanswer1, "),
+                               QStringLiteral(" exam11.correctanswer2, exam11.correctanswer3, "),
+                               QStringLiteral(" exam11.correctanswer4, exam11.question, "),
+                               QStringLiteral(" exam11.answer1, exam11.answer2, exam11.answer3, "),
+                               QStringLiteral(" exam11.answer4, exam11.explanation, exam11.diagram1, "),
+                               QStringLiteral(" exam1.correctanswer1, exam1.correctanswer2, "),
+                               QStringLiteral(" exam1.correctanswer3, exam1.correctanswer4, exam1.cat_desc ")} +
+                       joinAndFirstCondition + anyFlagDiffers,
+                   n);
+}
+
+} // namespace ScoreStatements

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+/// The statements of scoring and the wrong-answer review, built from their pieces for exam `n`.
+/// Each counts or lists only the questions drawn for the exam (joined with the draw table), so
+/// questions of a larger bank that were not asked never count.
+namespace ScoreStatements {
+
+/// The questions answered wrongly: at least one flag differs from the key.
+QString wrongAnswers(int n);
+/// The questions answered rightly: all four flags equal the key.
+QString rightAnswers(int n);
+/// The drawn questions of a category; the category number follows the statement.
+QString categoryQuestions(int n);
+/// The rightly answered drawn questions of a category; the category number follows.
+QString categoryRightAnswers(int n);
+/// The wrong-answer review: the key's flags, texts and exhibit beside the candidate's flags.
+QString review(int n);
+
+} // namespace ScoreStatements

@@ -1,0 +1,252 @@
+#include "results/WrongAnswers.h"
+
+#include "editions/Edition.h"
+#include "results/ScoreStatements.h"
+#include "shell/Controls.h"
+#include "shell/Exhibit.h"
+#include "shell/Ops.h"
+#include "shell/SharedState.h"
+#include "shell/WindowRegistry.h"
+#include "store/ConnectString.h"
+#include "store/DataSource.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QPlainTextEdit* textBox(const QString& name, const QString& accessibleName, QWidget* parent)
+{
+    auto* box = new QPlainTextEdit(parent);
+    box->setObjectName(name);
+    box->setAccessibleName(accessibleName);
+    box->setReadOnly(true);
+    box->setTabChangesFocus(true);
+    box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    return box;
+}
+
+// A check box that shows a choice and takes no input.
+QCheckBox* shownChoice(const QString& name, const QString& accessibleName, QWidget* parent)
+{
+    auto* box = new QCheckBox(parent);
+    box->setObjectName(name);
+    box->setAccessibleName(accessibleName);
+    box->setAttribute(Qt::WA_TransparentForMouseEvents);
+    box->setFocusPolicy(Qt::NoFocus);
+    return box;
+}
+
+QLabel* label(const QString& name, const QString& text, QWidget* parent)
+{
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(name);
+    return l;
+}
+
+void setTextColour(QLabel* l, const QColor& colour)
+{
+    QPalette p = l->palette();
+    p.setColor(QPalette::WindowText, colour);
+    l->setPalette(p);
+}
+
+} // namespace
+
+WrongAnswers::WrongAnswers(int exam) : Window(QStringLiteral("Form4%1").arg(exam)), m_exam(exam)
+{
+    const bool demo = edition().traits.isDemo;
+    setWindowTitle(demo ? QString::fromUtf8(edition().traits.wrongAnswersCaption)
+                        : QStringLiteral("Correct Answers"));
+    setOpensMaximized(true);
+    setAutoFillBackground(true);
+    QPalette grey = palette();
+    grey.setColor(QPalette::Window, QColor(224, 224, 224));
+    setPalette(grey);
+
+    auto* title = label(QStringLiteral("lblAnsEspl"), QStringLiteral("Correct Answers With Explanations"), this);
+    QFont titleFont = title->font();
+    titleFont.setBold(true);
+    titleFont.setPointSize(12);
+    title->setFont(titleFont);
+    title->setAlignment(Qt::AlignCenter);
+    setTextColour(title, QColor(192, 0, 0));
+
+    auto* question = textBox(QStringLiteral("Text1"), QStringLiteral("Question"), this);
+    if (demo) {
+        auto* picture = new ClickableLabel(QStringLiteral("Picture1"), this);
+        picture->setPixmap(wordPicture(QStringLiteral("Diagram")));
+        connect(picture, &ClickableLabel::clicked, this, &WrongAnswers::Picture1_Click);
+        m_picture1 = picture;
+    } else {
+        auto* button = new QPushButton(QStringLiteral("E x h i b i t"), this);
+        button->setObjectName(QStringLiteral("Picture1"));
+        connect(button, &QPushButton::clicked, this, &WrongAnswers::Picture1_Click);
+        m_picture1 = button;
+    }
+    m_picture1->setAccessibleName(QStringLiteral("Exhibit"));
+
+    // Names of the controls that differ between the three windows.
+    const QStringList yourChoiceNames =
+        exam == 2 ? QStringList{QStringLiteral("ChkYourChoice1"), QStringLiteral("Check3"), QStringLiteral("Check2"), QStringLiteral("Check1")}
+        : exam == 3 ? QStringList{QStringLiteral("ChkYourChoice1"), QStringLiteral("Check1"), QStringLiteral("Check2"), QStringLiteral("Check3")}
+                    : QStringList{QStringLiteral("ChkYourChoice1"), QStringLiteral("ChkYourChoice2"), QStringLiteral("ChkYourChoice3"), QStringLiteral("ChkYourChoice4")};
+    const QStringList correctNames{QStringLiteral("Chk1"), QStringLiteral("chk2"), QStringLiteral("ch3"), QStringLiteral("Ch4")};
+    auto* correctLabel = label(QStringLiteral("LblCorrect"), QStringLiteral("Correct Choice(s):"), this);
+    setTextColour(correctLabel, QColor(0, 128, 0));
+    auto* yourLabel = exam == 1 ? label(QStringLiteral("LblYourChoice"), QStringLiteral("Your Choice(s):"), this)
+                                : label(QStringLiteral("Label2"), QStringLiteral("Your Choice"), this);
+    setTextColour(yourLabel, QColor(255, 0, 0));
+    auto* explanationLabel = label(exam == 1 ? QStringLiteral("Label2") : QStringLiteral("Label3"),
+                                   QStringLiteral("Explanation:"), this);
+    auto* categoryLabel = label(exam == 1 ? QStringLiteral("Label3") : QStringLiteral("Label4"),
+                                QStringLiteral("Category:"), this);
+
+    m_questionData = new DataSource(QStringLiteral("QuestionData"), this);
+    m_questionData->setDatabaseName(QString::fromLatin1(editionSettings().DatabaseFile));
+    m_questionData->setConnect(bankConnectString());
+    m_questionData->setRecordSource(QStringLiteral("ssql"));
+    m_questionData->setReadOnly(true);
+    m_questionData->bind(question, QStringLiteral("question"));
+
+    const QString key = QStringLiteral("exam%1%1").arg(exam);
+    const QString table = QStringLiteral("exam%1").arg(exam);
+    auto* choices = new QGridLayout;
+    choices->addWidget(correctLabel, 0, 0, 1, 2);
+    choices->addWidget(yourLabel, 0, 2);
+    for (int i = 0; i < 4; ++i) {
+        auto* correct = shownChoice(correctNames[i], QStringLiteral("Correct choice %1").arg(i + 1), this);
+        auto* answer = textBox(QStringLiteral("Text%1").arg(i + 2), QStringLiteral("Choice %1 text").arg(i + 1), this);
+        auto* yours = shownChoice(yourChoiceNames[i], QStringLiteral("Your choice %1").arg(i + 1), this);
+        m_questionData->bind(correct, key + QStringLiteral(".correctanswer%1").arg(i + 1));
+        m_questionData->bind(answer, QStringLiteral("answer%1").arg(i + 1));
+        m_questionData->bind(yours, table + QStringLiteral(".correctanswer%1").arg(i + 1));
+        choices->addWidget(correct, i + 1, 0, Qt::AlignTop);
+        choices->addWidget(answer, i + 1, 1);
+        choices->addWidget(yours, i + 1, 2, Qt::AlignTop);
+    }
+    auto* explanation = textBox(QStringLiteral("Text6"), QStringLiteral("Explanation"), this);
+    m_questionData->bind(explanation, QStringLiteral("explanation"));
+    auto* category = new QLineEdit(this);
+    category->setObjectName(QStringLiteral("Text7"));
+    category->setAccessibleName(QStringLiteral("Category"));
+    category->setReadOnly(true);
+    m_questionData->bind(category, QStringLiteral("cat_desc"));
+
+    const struct {
+        const char* name;
+        const char* caption;
+        void (WrongAnswers::*handler)();
+    } buttons[] = {{"cmdPrevQ", "&Previous Question", &WrongAnswers::cmdPrevQ_Click},
+                   {"cmdNextQ", "&Next Question", &WrongAnswers::cmdNextQ_Click},
+                   {"cmdPrintQ", "&Print Question", &WrongAnswers::cmdPrintQ_Click},
+                   {"cmdScoreRep", "&Score Report", &WrongAnswers::cmdScoreRep_Click}};
+    auto* buttonColumn = new QVBoxLayout;
+    buttonColumn->addStretch();
+    for (const auto& b : buttons) {
+        auto* button = new QPushButton(QString::fromLatin1(b.caption), this);
+        button->setObjectName(QString::fromLatin1(b.name));
+        button->setAccessibleName(button->text().remove(u'&'));
+        connect(button, &QPushButton::clicked, this, b.handler);
+        buttonColumn->addWidget(button);
+    }
+
+    auto* questionRow = new QHBoxLayout;
+    questionRow->addWidget(question, 1);
+    auto* exhibitColumn = new QVBoxLayout;
+    exhibitColumn->addWidget(m_picture1);
+    exhibitColumn->addStretch();
+    questionRow->addLayout(exhibitColumn);
+    auto* middle = new QHBoxLayout;
+    middle->addLayout(choices, 1);
+    middle->addLayout(buttonColumn);
+    auto* categoryRow = new QHBoxLayout;
+    categoryRow->addWidget(categoryLabel);
+    categoryRow->addWidget(category, 1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(title);
+    layout->addLayout(questionRow, 2);
+    layout->addLayout(middle, 4);
+    layout->addWidget(explanationLabel);
+    layout->addWidget(explanation, 2);
+    layout->addLayout(categoryRow);
+}
+
+bool WrongAnswers::load()
+{
+    sharedState().WrongAnswersMode = m_exam;
+    if (!edition().traits.isDemo)
+        setWindowTitle(QStringLiteral("Exam #%1 wrong answers").arg(m_exam));
+    m_questionData->setRecordSource(ScoreStatements::review(m_exam));
+    Ops::guarded([this] {
+        m_questionData->refresh();
+        m_questionData->moveLast();
+        m_questionData->moveFirst();
+    });
+    // The full edition shows the exhibit button on opening; the demo's follows the question.
+    m_picture1->setVisible(!edition().traits.isDemo);
+    if (edition().traits.isDemo)
+        followExhibit();
+    return true;
+}
+
+void WrongAnswers::unloadSteps()
+{
+    Ops::guarded([this] { m_questionData->close(); });
+}
+
+void WrongAnswers::followExhibit()
+{
+    if (m_questionData->recordCount() == 0)
+        return; // an empty review: nothing to follow
+    const QVariant diagram = m_questionData->field(QStringLiteral("diagram1"));
+    sharedState().ExhibitPath = diagram.toString();
+    m_picture1->setVisible(hasExhibit(diagram));
+}
+
+void WrongAnswers::cmdNextQ_Click()
+{
+    if (m_questionData->recordCount() == 0)
+        return;
+    m_questionData->moveNext();
+    if (m_questionData->eof())
+        m_questionData->movePrevious();
+    followExhibit();
+}
+
+void WrongAnswers::cmdPrevQ_Click()
+{
+    if (m_questionData->recordCount() == 0)
+        return;
+    m_questionData->movePrevious();
+    if (m_questionData->bof())
+        m_questionData->moveNext();
+    followExhibit();
+}
+
+void WrongAnswers::Picture1_Click()
+{
+    if (m_questionData->recordCount() == 0)
+        return;
+    OpenExhibit(m_questionData->field(QStringLiteral("diagram1")), objectName());
+}
+
+void WrongAnswers::cmdPrintQ_Click() { Ops::printWindow(this); }
+
+void WrongAnswers::cmdScoreRep_Click()
+{
+    WindowRegistry& windows = WindowRegistry::instance();
+    hide();
+    // The demo starts the review again at the first wrong answer next time.
+    if (edition().traits.releaseWrongAnswersOnReport)
+        windows.release(objectName());
+    windows.show(QStringLiteral("Form3"));
+}
+
+void WrongAnswers::closeRequested() { cmdScoreRep_Click(); }

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "shell/Window.h"
+
+class DataSource;
+class QCheckBox;
+class QWidget;
+
+/// The wrong-answer review of one exam (Form41, Form42, Form43): steps through the questions
+/// answered wrongly with the correct choices beside the candidate's, the explanation and the
+/// category, prints itself and returns to the score sheet.
+class WrongAnswers : public Window {
+    Q_OBJECT
+public:
+    explicit WrongAnswers(int exam);
+
+    void cmdNextQ_Click();
+    void cmdPrevQ_Click();
+    void Picture1_Click();
+    void cmdPrintQ_Click();
+    void cmdScoreRep_Click();
+    int exam() const { return m_exam; }
+
+protected:
+    bool load() override;
+    void unloadSteps() override;
+    void closeRequested() override;
+
+private:
+    void followExhibit();
+
+    int m_exam;
+    DataSource* m_questionData;
+    QWidget* m_picture1;
+};

@@ -1,0 +1,475 @@
+// Results, built once per edition: the score and its breakdown, the score sheet with print and
+// exit, the wrong-answer review, and the road of whole exams one after another.
+#include "app/Windows.h"
+#include "editions/Edition.h"
+#include "results/ComputeScore.h"
+#include "results/Form3.h"
+#include "results/WrongAnswers.h"
+#include "shell/Ops.h"
+#include "shell/SharedState.h"
+#include "shell/WindowRegistry.h"
+#include "store/Database.h"
+#include "taking/Form211.h"
+#include "tests/support/TestSupport.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPrinter>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTableView>
+#include <QTest>
+
+namespace {
+
+const bool demo = edition().traits.isDemo;
+const int drawSize = editionSettings().DrawSize;
+QString bankName() { return QString::fromLatin1(editionSettings().DatabaseFile); }
+WindowRegistry& windows() { return WindowRegistry::instance(); }
+
+template <typename T> T* control(const QString& window, const QString& name)
+{
+    Window* w = windows().find(window);
+    return w ? w->findChild<T*>(name) : nullptr;
+}
+
+QString text(const QString& window, const QString& name)
+{
+    if (auto* l = control<QLabel>(window, name))
+        return l->text();
+    if (auto* e = control<QLineEdit>(window, name))
+        return e->text();
+    if (auto* t = control<QPlainTextEdit>(window, name))
+        return t->toPlainText();
+    return QStringLiteral("<no control %1>").arg(name);
+}
+
+void execute(const QString& sql, const QVariantList& values = {})
+{
+    Database db = Database::open(bankName());
+    db.execute(sql, values);
+}
+
+int queryInt(const QString& sql)
+{
+    Database db = Database::open(bankName());
+    QSqlQuery q = db.query(sql);
+    return q.next() ? q.value(0).toInt() : -1;
+}
+
+// A bank of `size` questions, categories alternating over `categories`, every key "choice 1".
+// The first `drawn` questions form the draw.
+void makeScoredBank(int size, int drawn, int categories = 2)
+{
+    QVector<TestQuestion> questions = questionRange(size, categories);
+    questions[0].diagram = QStringLiteral("q1.png");
+    makeBank(bankName(), editionSettings().ExamCount, questions, categories);
+    Database db = Database::open(bankName());
+    for (int i = 1; i <= drawn; ++i)
+        db.execute(QStringLiteral("INSERT INTO tblrandom VALUES (?, ?)"), {i, i});
+}
+
+// The candidate answers `right` questions of the draw rightly (choice 1) and the rest wrongly.
+void answer(int right)
+{
+    execute(QStringLiteral("UPDATE exam1 SET correctanswer1 = 1 WHERE ID <= ?"), {right});
+    execute(QStringLiteral("UPDATE exam1 SET correctanswer2 = 1 WHERE ID > ? AND ID IN (SELECT ID FROM tblrandom)"),
+            {right});
+}
+
+ExamScore score()
+{
+    Database db = Database::open(bankName());
+    return ComputeScore(db, 1);
+}
+
+Form3* scoreSheet() { return qobject_cast<Form3*>(windows().find(QStringLiteral("Form3"))); }
+WrongAnswers* review() { return qobject_cast<WrongAnswers*>(windows().find(QStringLiteral("Form41"))); }
+
+void press(const QString& window, const QString& name)
+{
+    auto* b = control<QPushButton>(window, name);
+    QVERIFY2(b, qPrintable(name));
+    QTest::mouseClick(b, Qt::LeftButton);
+}
+
+QAction* menuItem(const QString& name)
+{
+    return windows().window(QStringLiteral("Form1"))->findChild<QAction*>(name);
+}
+
+} // namespace
+
+class ResultsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void scores_data();
+    void scores();
+    void categoryPercents();
+    void breakdownWrittenByPosition();
+    void onlyDrawnQuestionsCount();
+    void unusualCategoryTables();
+
+    void scoreSheetShowsTheResult();
+    void printingWritesAPage();
+    void reviewAndExitInAnyOrder();
+    void reviewOfWrongAnswers();
+    void perfectScoreGivesAnEmptyReview();
+    void twoExamsInARow();
+};
+
+void ResultsTest::initTestCase() { registerAllWindows(); }
+
+void ResultsTest::init()
+{
+    sharedState() = SharedState();
+    windows().show(QStringLiteral("Form1"));
+}
+
+void ResultsTest::cleanup()
+{
+    Ops::setPrintTarget(nullptr);
+    windows().releaseAll();
+}
+
+void ResultsTest::scores_data()
+{
+    QTest::addColumn<int>("counted");
+    QTest::addColumn<int>("expected");
+    QTest::addColumn<bool>("passed");
+    if (demo) { // right answers of 20
+        QTest::newRow("20 right") << 20 << 1000 << true;
+        QTest::newRow("14 right") << 14 << 700 << true;
+        QTest::newRow("13 right") << 13 << 650 << false;
+        QTest::newRow("none right") << 0 << 0 << false;
+    } else { // wrong answers of 60
+        QTest::newRow("0 wrong") << 0 << 1000 << true;
+        QTest::newRow("1 wrong") << 1 << 983 << true;
+        QTest::newRow("18 wrong") << 18 << 700 << true;
+        QTest::newRow("19 wrong") << 19 << 683 << false;
+        QTest::newRow("60 wrong") << 60 << 0 << false;
+    }
+}
+
+void ResultsTest::scores()
+{
+    QFETCH(int, counted);
+    QFETCH(int, expected);
+    QFETCH(bool, passed);
+    QCOMPARE(scoreFromCount(counted, editionSettings().ExamQuestionCount, !demo), expected);
+
+    // The same through the bank: answers stored, score computed.
+    WorkingDirectory dir;
+    makeScoredBank(drawSize, drawSize);
+    answer(demo ? counted : drawSize - counted);
+    const ExamScore result = score();
+    QCOMPARE(result.counted, counted);
+    QCOMPARE(result.score, expected);
+    QCOMPARE(result.passed, passed);
+    QCOMPARE(sharedState().PassScore, 690);
+    QCOMPARE(sharedState().ExamQuestionCount, drawSize);
+}
+
+void ResultsTest::categoryPercents()
+{
+    QCOMPARE(categoryPercent(29, 50), std::optional<int>(57));
+    QCOMPARE(categoryPercent(30, 30), std::optional<int>(100));
+    QCOMPARE(categoryPercent(0, 7), std::optional<int>(0));
+    QCOMPARE(categoryPercent(1, 3), std::optional<int>(33));
+    QCOMPARE(categoryPercent(0, 0), std::nullopt);
+}
+
+void ResultsTest::breakdownWrittenByPosition()
+{
+    WorkingDirectory dir;
+    makeScoredBank(drawSize, drawSize, 3);
+    execute(QStringLiteral("INSERT INTO cat_scores (cat_total) VALUES (99)")); // an earlier sheet
+    answer(drawSize / 2); // questions 1 to half right
+    const ExamScore result = score();
+    QCOMPARE(result.categories.size(), 3);
+    Database db = Database::open(bankName());
+    QSqlQuery rows = db.query(QStringLiteral("SELECT * FROM cat_scores ORDER BY rowid"));
+    int k = 0;
+    while (rows.next()) {
+        const CategoryScore& c = result.categories[k];
+        int total = 0, right = 0;
+        for (int id = 1; id <= drawSize; ++id) {
+            if ((id - 1) % 3 == k) {
+                ++total;
+                right += id <= drawSize / 2;
+            }
+        }
+        QCOMPARE(c.total, total);
+        QCOMPARE(c.right, right);
+        QCOMPARE(rows.value(2).toInt(), total);
+        QCOMPARE(rows.value(3).toInt(), right);
+        QCOMPARE(rows.value(4).toInt(), right * 100 / total);
+        ++k;
+    }
+    QCOMPARE(k, 3); // the earlier row is gone
+}
+
+void ResultsTest::onlyDrawnQuestionsCount()
+{
+    WorkingDirectory dir;
+    // Ten questions more than the draw; the undrawn ones have keys with a Yes and no answer,
+    // and the last category holds only undrawn questions.
+    makeScoredBank(drawSize + 10, drawSize, 2);
+    execute(QStringLiteral("INSERT INTO cat VALUES (3, 'Unasked')"));
+    execute(QStringLiteral("UPDATE exam1 SET catid = 2 WHERE ID > ?"), {drawSize});
+    answer(drawSize - 1);
+    const ExamScore result = score();
+    QCOMPARE(result.counted, demo ? drawSize - 1 : 1);
+    QCOMPARE(result.score, demo ? 950 : 983);
+    QCOMPARE(result.categories.size(), 3);
+    QCOMPARE(result.categories[0].total + result.categories[1].total, drawSize);
+    QCOMPARE(result.categories[2].total, 0);
+    QCOMPARE(result.categories[2].percent, std::nullopt);
+    QCOMPARE(queryInt(QStringLiteral("SELECT count(*) FROM cat_scores WHERE cat_scores IS NULL")), 1);
+}
+
+void ResultsTest::unusualCategoryTables()
+{
+    WorkingDirectory dir;
+    makeScoredBank(drawSize, drawSize, 2);
+    execute(QStringLiteral("delete from cat"));
+    answer(drawSize);
+    ExamScore result = score();
+    QCOMPARE(result.score, 1000);
+    QCOMPARE(result.categories.size(), 0);
+
+    for (int k = 1; k <= 12; ++k)
+        execute(QStringLiteral("INSERT INTO cat VALUES (?, ?)"), {k, QStringLiteral("Category %1").arg(k)});
+    result = score();
+    QCOMPARE(result.categoryRows, 12);
+    QCOMPARE(result.categories.size(), 10);
+    QCOMPARE(queryInt(QStringLiteral("SELECT count(*) FROM cat_scores")), 10);
+}
+
+void ResultsTest::scoreSheetShowsTheResult()
+{
+    WorkingDirectory dir;
+    makeScoredBank(drawSize, drawSize, 2);
+    answer(demo ? 13 : drawSize - 19); // a fail in both editions
+    sharedState().ExamMode = 1;
+    sharedState().CandidateName = QStringLiteral("Ann Lee");
+    QVERIFY(windows().show(QStringLiteral("Form3")));
+    Form3* sheet = scoreSheet();
+    QCOMPARE(sheet->windowTitle(), QStringLiteral("Score Sheet"));
+    QCOMPARE(text(QStringLiteral("Form3"), QStringLiteral("lblExamTitle")),
+             demo ? QStringLiteral("Pelnor Tavro Practice Exam Demo") : QStringLiteral("Pelnor Tavro Practice Exam"));
+    QCOMPARE(text(QStringLiteral("Form3"), QStringLiteral("lblPassScore")), QStringLiteral("690/1000"));
+    QCOMPARE(text(QStringLiteral("Form3"), QStringLiteral("lblScoreObtained")),
+             demo ? QStringLiteral("650/1000") : QStringLiteral("683/1000"));
+    QCOMPARE(text(QStringLiteral("Form3"), QStringLiteral("lblCandName")), QStringLiteral("Ann Lee"));
+    QVERIFY(!text(QStringLiteral("Form3"), QStringLiteral("lblExamDate")).isEmpty());
+    QVERIFY(!text(QStringLiteral("Form3"), QStringLiteral("lblExamTime")).isEmpty());
+    auto* verdict = control<QLabel>(QStringLiteral("Form3"), QStringLiteral("Label1"));
+    QCOMPARE(verdict->text(), QStringLiteral("Sorry, please try again!"));
+    QCOMPARE(verdict->palette().color(QPalette::Window), QColor(255, 192, 192));
+    QCOMPARE(control<QPushButton>(QStringLiteral("Form3"), QStringLiteral("CmdExit"))->text(), QStringLiteral("&Exit "));
+
+    // The grids: the categories beside their percentages, row by row.
+    auto* grid1 = control<QTableView>(QStringLiteral("Form3"), QStringLiteral("DBGrid1"));
+    auto* grid2 = control<QTableView>(QStringLiteral("Form3"), QStringLiteral("DBGrid2"));
+    QCOMPARE(grid1->model()->rowCount(), 2);
+    QCOMPARE(grid2->model()->rowCount(), 2);
+    const int desc = 1, percent = 4;
+    QCOMPARE(grid1->model()->index(1, desc).data().toString(), QStringLiteral("Category 1"));
+    QVERIFY(!grid1->isColumnHidden(desc));
+    QVERIFY(!grid2->isColumnHidden(percent));
+    QVERIFY(grid2->isColumnHidden(2));
+    QCOMPARE(grid2->model()->index(0, percent).data().toInt(),
+             scoreSheet()->score().categories[0].percent.value());
+
+    // A pass shows the other verdict on green.
+    windows().release(QStringLiteral("Form3"));
+    answer(drawSize);
+    execute(QStringLiteral("UPDATE exam1 SET correctanswer2 = 0"));
+    QVERIFY(windows().show(QStringLiteral("Form3")));
+    verdict = control<QLabel>(QStringLiteral("Form3"), QStringLiteral("Label1"));
+    QCOMPARE(verdict->text(), QStringLiteral("Congratulations!"));
+    QCOMPARE(verdict->palette().color(QPalette::Window), QColor(128, 255, 128));
+    QCOMPARE(text(QStringLiteral("Form3"), QStringLiteral("lblScoreObtained")), QStringLiteral("1000/1000"));
+}
+
+void ResultsTest::printingWritesAPage()
+{
+    WorkingDirectory dir;
+    makeScoredBank(drawSize, drawSize);
+    answer(drawSize - 2);
+    sharedState().ExamMode = 1;
+    windows().show(QStringLiteral("Form3"));
+    for (const auto& [window, button] : {std::pair{QStringLiteral("Form3"), QStringLiteral("cmdPrint")},
+                                         std::pair{QStringLiteral("Form41"), QStringLiteral("cmdPrintQ")}}) {
+        if (window == QLatin1String("Form41"))
+            press(QStringLiteral("Form3"), QStringLiteral("CmdAnswers"));
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        const QString file = dir.file(window + QStringLiteral(".pdf"));
+        printer.setOutputFileName(file);
+        Ops::setPrintTarget(&printer);
+        press(window, button);
+        Ops::setPrintTarget(nullptr);
+        QFile pdf(file);
+        QVERIFY(pdf.open(QIODevice::ReadOnly));
+        const QByteArray bytes = pdf.readAll();
+        QVERIFY(bytes.startsWith("%PDF"));
+        QVERIFY(bytes.contains("/Type /Page"));
+        QVERIFY(bytes.size() > 2000); // the window's image, not an empty page
+    }
+}
+
+void ResultsTest::reviewAndExitInAnyOrder()
+{
+    WorkingDirectory dir;
+    makeScoredBank(drawSize, drawSize);
+    answer(drawSize - 3);
+    if (!demo)
+        execute(QStringLiteral("UPDATE exam2 SET correctanswer4 = 1 WHERE ID = 1"));
+    sharedState().ExamMode = 1;
+    sharedState().CandidateName = QStringLiteral("Bo");
+    windows().show(QStringLiteral("Form3"));
+    const QString score = text(QStringLiteral("Form3"), QStringLiteral("lblScoreObtained"));
+    const QString time = text(QStringLiteral("Form3"), QStringLiteral("lblExamTime"));
+    Form3* sheet = scoreSheet();
+    Ops::setPrintTarget(nullptr);
+    press(QStringLiteral("Form3"), QStringLiteral("cmdPrint")); // no printer: nothing happens
+    QVERIFY(sheet->isVisible());
+    press(QStringLiteral("Form3"), QStringLiteral("CmdAnswers"));
+    QVERIFY(!sheet->isVisible());
+    QVERIFY(review()->isVisible());
+    QCOMPARE(sharedState().WrongAnswersMode, 1);
+    press(QStringLiteral("Form41"), QStringLiteral("cmdScoreRep"));
+    QVERIFY(sheet->isVisible());
+    QCOMPARE(scoreSheet(), sheet);
+    QCOMPARE(text(QStringLiteral("Form3"), QStringLiteral("lblScoreObtained")), score);
+    QCOMPARE(text(QStringLiteral("Form3"), QStringLiteral("lblExamTime")), time);
+    QCOMPARE(queryInt(QStringLiteral("SELECT count(*) FROM exam1 WHERE correctanswer1 + correctanswer2 > 0")), drawSize);
+
+    press(QStringLiteral("Form3"), QStringLiteral("CmdExit"));
+    QCOMPARE(queryInt(QStringLiteral("SELECT count(*) FROM exam1 WHERE correctanswer1 + correctanswer2 "
+                                     "+ correctanswer3 + correctanswer4 > 0")),
+             0);
+    if (!demo) // other exams' tables are not touched
+        QCOMPARE(queryInt(QStringLiteral("SELECT correctanswer4 FROM exam2 WHERE ID = 1")), 1);
+    QCOMPARE(sharedState().ExamMode, 0);
+    QCOMPARE(sharedState().QuestionNumber, 0);
+    QCOMPARE(sharedState().WrongAnswersMode, 0);
+    QCOMPARE(sharedState().CandidateName, QStringLiteral("Bo"));
+    QVERIFY(!windows().find(QStringLiteral("Form3")));
+    QVERIFY(!windows().find(QStringLiteral("Form41")));
+    QVERIFY(windows().find(QStringLiteral("Form1"))->isVisible());
+}
+
+void ResultsTest::reviewOfWrongAnswers()
+{
+    WorkingDirectory dir;
+    makeScoredBank(drawSize, drawSize);
+    // Wrong: question 1 (an extra tick, with an exhibit), 2 and 3; the rest right.
+    answer(drawSize);
+    execute(QStringLiteral("UPDATE exam1 SET correctanswer3 = 1 WHERE ID = 1"));
+    execute(QStringLiteral("UPDATE exam1 SET correctanswer1 = 0 WHERE ID IN (2, 3)"));
+    sharedState().ExamMode = 1;
+    windows().show(QStringLiteral("Form3"));
+    press(QStringLiteral("Form3"), QStringLiteral("CmdAnswers"));
+    WrongAnswers* form = review();
+    QCOMPARE(form->windowTitle(), demo ? QStringLiteral("Correct Answers -Demo Exam") : QStringLiteral("Exam #1 wrong answers"));
+    auto shownQuestion = [] { return text(QStringLiteral("Form41"), QStringLiteral("Text1")); };
+    QCOMPARE(shownQuestion(), QStringLiteral("Question 1"));
+    // The extra tick shows among the candidate's choices, not among the correct ones.
+    QVERIFY(control<QCheckBox>(QStringLiteral("Form41"), QStringLiteral("Chk1"))->isChecked());
+    QVERIFY(!control<QCheckBox>(QStringLiteral("Form41"), QStringLiteral("ch3"))->isChecked());
+    QVERIFY(control<QCheckBox>(QStringLiteral("Form41"), QStringLiteral("ChkYourChoice1"))->isChecked());
+    QVERIFY(control<QCheckBox>(QStringLiteral("Form41"), QStringLiteral("ChkYourChoice3"))->isChecked());
+    QCOMPARE(text(QStringLiteral("Form41"), QStringLiteral("Text6")), QStringLiteral("Explanation 1"));
+    QCOMPARE(text(QStringLiteral("Form41"), QStringLiteral("Text7")), QStringLiteral("Category 0"));
+    auto* exhibit = form->findChild<QWidget*>(QStringLiteral("Picture1"));
+    QCOMPARE(exhibit->isVisibleTo(form), true);
+
+    form->cmdPrevQ_Click(); // stays on the first
+    QCOMPARE(shownQuestion(), QStringLiteral("Question 1"));
+    form->cmdNextQ_Click();
+    QCOMPARE(shownQuestion(), QStringLiteral("Question 2"));
+    QVERIFY(!exhibit->isVisibleTo(form));
+    form->cmdNextQ_Click();
+    form->cmdNextQ_Click(); // stays on the last
+    QCOMPARE(shownQuestion(), QStringLiteral("Question 3"));
+
+    // Score Report and back: the full edition keeps the place, the demo starts again.
+    press(QStringLiteral("Form41"), QStringLiteral("cmdScoreRep"));
+    press(QStringLiteral("Form3"), QStringLiteral("CmdAnswers"));
+    QTRY_VERIFY(review() && review()->isVisible());
+    QCOMPARE(shownQuestion(), demo ? QStringLiteral("Question 1") : QStringLiteral("Question 3"));
+    QCOMPARE(review() == form, !demo);
+
+    // The review's check boxes take no input.
+    auto* yours = control<QCheckBox>(QStringLiteral("Form41"), QStringLiteral("ChkYourChoice2"));
+    const bool before = yours->isChecked();
+    QTest::mouseClick(yours, Qt::LeftButton);
+    QCOMPARE(yours->isChecked(), before);
+}
+
+void ResultsTest::perfectScoreGivesAnEmptyReview()
+{
+    WorkingDirectory dir;
+    makeScoredBank(drawSize, drawSize);
+    answer(drawSize);
+    sharedState().ExamMode = 1;
+    windows().show(QStringLiteral("Form3"));
+    press(QStringLiteral("Form3"), QStringLiteral("CmdAnswers"));
+    WrongAnswers* form = review();
+    QVERIFY(form->isVisible());
+    QCOMPARE(text(QStringLiteral("Form41"), QStringLiteral("Text1")), QString());
+    form->cmdNextQ_Click();
+    form->cmdPrevQ_Click();
+    form->Picture1_Click();
+    QVERIFY(form->isVisible());
+    QCOMPARE(text(QStringLiteral("Form41"), QStringLiteral("Text6")), QString());
+}
+
+void ResultsTest::twoExamsInARow()
+{
+    WorkingDirectory dir;
+    QVector<TestQuestion> questions = questionRange(drawSize + 5);
+    makeBank(bankName(), editionSettings().ExamCount, questions);
+    QString firstScoreTime;
+    Form211* firstScreen = nullptr;
+    for (int round = 1; round <= 2; ++round) {
+        answerNextInputBox(QStringLiteral("Round %1").arg(round));
+        menuItem(QStringLiteral("mnuExamsub1"))->trigger();
+        press(QStringLiteral("frmSplash"), QStringLiteral("Command1"));
+        press(QStringLiteral("Dialog"), QStringLiteral("OKButton"));
+        auto* screen = qobject_cast<Form211*>(windows().find(QStringLiteral("Form211")));
+        QVERIFY(screen && screen->isVisible());
+        QVERIFY(screen != firstScreen);
+        firstScreen = screen;
+        QCOMPARE(screen->elapsedSeconds(), qint16(0));
+        QCOMPARE(sharedState().QuestionNumber, 1);
+        screen->Timer1_Timer();
+        QCOMPARE(text(QStringLiteral("Form211"), QStringLiteral("lblClock")),
+                 demo ? QStringLiteral("00:14:59") : QStringLiteral("01:14:59"));
+        // Answer the first question rightly, then end.
+        control<QCheckBox>(QStringLiteral("Form211"), QStringLiteral("Check1"))->setChecked(true);
+        press(QStringLiteral("Form211"), QStringLiteral("cmdEndExam"));
+        QVERIFY(scoreSheet() && scoreSheet()->isVisible());
+        QCOMPARE(text(QStringLiteral("Form3"), QStringLiteral("lblCandName")), QStringLiteral("Round %1").arg(round));
+        QCOMPARE(scoreSheet()->score().counted, demo ? 1 : drawSize - 1);
+        QCOMPARE(queryInt(QStringLiteral("SELECT count(*) FROM cat_scores")), 2);
+        press(QStringLiteral("Form3"), QStringLiteral("CmdExit"));
+        QVERIFY(windows().find(QStringLiteral("Form1"))->isVisible());
+        QCOMPARE(queryInt(QStringLiteral("SELECT count(*) FROM exam1 WHERE correctanswer1 = 1")), 0);
+        QTRY_VERIFY(!windows().find(QStringLiteral("Form211")));
+    }
+}
+
+QTEST_MAIN(ResultsTest)
+#include "test_results.moc"
