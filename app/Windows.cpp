@@ -1,6 +1,7 @@
 #include "app/Windows.h"
 
 #include "results/Register.h"
+#include "review/Register.h"
 #include "shell/WindowRegistry.h"
 #include "taking/Register.h"
 
@@ -9,4 +10,5 @@ void registerAllWindows()
     registerShellWindows();
     registerTakingWindows();
     registerResultsWindows();
+    registerReviewWindows();
 }

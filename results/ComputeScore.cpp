@@ -31,7 +31,10 @@ int rowCount(Database& db, const QString& statement)
     return db.openRecordset(statement, RecordsetKind::Dynaset).recordCount();
 }
 
-QVariant asText(int value) { return QString::number(value); }
+QVariant asText(int value)
+{
+    return QString::number(value);
+}
 
 } // namespace
 
@@ -52,12 +55,15 @@ ExamScore ComputeScore(Database& db, int n)
         state.PassScore = editionSettings().PassScore;
         result.passed = result.score >= state.PassScore;
 
-        result.categoryRows = db.openRecordset(QStringLiteral("cat"), RecordsetKind::Dynaset).recordCount();
+        result.categoryRows =
+            db.openRecordset(QStringLiteral("cat"), RecordsetKind::Dynaset).recordCount();
         const int shown = std::min(result.categoryRows, maxCategories);
         for (int k = 0; k < shown; ++k) {
             CategoryScore category;
-            category.total = rowCount(db, ScoreStatements::categoryQuestions(n) + QString::number(k));
-            category.right = rowCount(db, ScoreStatements::categoryRightAnswers(n) + QString::number(k));
+            category.total =
+                rowCount(db, ScoreStatements::categoryQuestions(n) + QString::number(k));
+            category.right =
+                rowCount(db, ScoreStatements::categoryRightAnswers(n) + QString::number(k));
             category.percent = categoryPercent(category.right, category.total);
             result.categories.append(category);
         }

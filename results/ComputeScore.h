@@ -7,9 +7,9 @@ class Database;
 
 /// One category of the score sheet's breakdown.
 struct CategoryScore {
-    int total = 0;               ///< questions of the category in the exam
-    int right = 0;               ///< of them answered right
-    std::optional<int> percent;  ///< whole percent right, rounded down; none without questions
+    int total = 0;              ///< questions of the category in the exam
+    int right = 0;              ///< of them answered right
+    std::optional<int> percent; ///< whole percent right, rounded down; none without questions
 };
 
 /// What a finished exam scores.
@@ -17,7 +17,7 @@ struct ExamScore {
     int counted = 0; ///< wrong answers (full edition) or right answers (demo)
     int score = 0;   ///< 0 to 1000
     bool passed = false;
-    int categoryRows = 0;             ///< rows of the category table
+    int categoryRows = 0;              ///< rows of the category table
     QVector<CategoryScore> categories; ///< the breakdown, at most the first 10 categories
 };
 

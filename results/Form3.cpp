@@ -180,7 +180,8 @@ Form3::Form3() : Window(QStringLiteral("Form3"))
     facts->addWidget(m_examTime, 1, 2);
     auto* scores = new QHBoxLayout;
     scores->addStretch();
-    scores->addWidget(label(QStringLiteral("lblPassingScore"), QStringLiteral("Pass Score:"), this));
+    scores->addWidget(
+        label(QStringLiteral("lblPassingScore"), QStringLiteral("Pass Score:"), this));
     scores->addWidget(m_passScore);
     scores->addSpacing(30);
     scores->addWidget(label(QStringLiteral("lblYourScore"), QStringLiteral("Your Score:"), this));
@@ -188,7 +189,9 @@ Form3::Form3() : Window(QStringLiteral("Form3"))
     scores->addStretch();
 
     auto* grids = new QGridLayout;
-    grids->addWidget(label(QStringLiteral("Label2"), QStringLiteral("S e c t i o n w i s e  S c o r i n g"), this), 0, 0);
+    grids->addWidget(label(QStringLiteral("Label2"),
+                           QStringLiteral("S e c t i o n w i s e  S c o r i n g"), this),
+                     0, 0);
     grids->addWidget(label(QStringLiteral("Label3"), QStringLiteral("% Correct"), this), 0, 1);
     grids->addWidget(m_grid1, 1, 0);
     grids->addWidget(m_grid2, 1, 1);
@@ -279,7 +282,8 @@ void Form3::ComputeScoreSheet()
         }
     };
     showOnly(m_grid1, m_data[2]->model(), {QStringLiteral("sl_no"), QStringLiteral("cat_desc")});
-    showOnly(m_grid2, m_data[3]->model(), {QStringLiteral("Cat_correct"), QStringLiteral("cat_scores")});
+    showOnly(m_grid2, m_data[3]->model(),
+             {QStringLiteral("Cat_correct"), QStringLiteral("cat_scores")});
     const int slNo = m_data[2]->model().column(QStringLiteral("sl_no"));
     if (slNo >= 0)
         m_grid1->setColumnWidth(slNo, 36);

@@ -12,7 +12,8 @@ QString forExam(const QStringList& pieces, int n)
 {
     QString statement = pieces.join(QString());
     statement.replace(QStringLiteral("exam11"), QStringLiteral("@key@"), Qt::CaseInsensitive);
-    statement.replace(QStringLiteral("exam1"), QStringLiteral("exam%1").arg(n), Qt::CaseInsensitive);
+    statement.replace(QStringLiteral("exam1"), QStringLiteral("exam%1").arg(n),
+                      Qt::CaseInsensitive);
     statement.replace(QStringLiteral("@key@"), QStringLiteral("exam%1%1").arg(n));
     return statement;
 }
@@ -26,9 +27,9 @@ const QStringList answerColumns{QStringLiteral("SELECT exam1.ID, exam1.correctan
                                 QStringLiteral(" exam1.answer1, exam1.answer2, exam1.answer3, "),
                                 QStringLiteral(" exam1.answer4, exam1.explanation ")};
 
-const QStringList joinAndFirstCondition{QStringLiteral(" FROM exam1 INNER JOIN exam11 "),
-                                        QStringLiteral(" ON exam1.ID = exam11.ID "), drawn,
-                                        QStringLiteral(" WHERE (([exam1].[id]=[exam11].[id]) AND ")};
+const QStringList joinAndFirstCondition{
+    QStringLiteral(" FROM exam1 INNER JOIN exam11 "), QStringLiteral(" ON exam1.ID = exam11.ID "),
+    drawn, QStringLiteral(" WHERE (([exam1].[id]=[exam11].[id]) AND ")};
 
 const QStringList anyFlagDiffers{
     QStringLiteral(" ([exam1].[correctanswer1]<>[exam11].[correctanswer1]) "),
@@ -44,7 +45,10 @@ const QStringList allFlagsEqual{
 
 } // namespace
 
-QString wrongAnswers(int n) { return forExam(answerColumns + joinAndFirstCondition + anyFlagDiffers, n); }
+QString wrongAnswers(int n)
+{
+    return forExam(answerColumns + joinAndFirstCondition + anyFlagDiffers, n);
+}
 
 QString rightAnswers(int n)
 {
@@ -55,7 +59,9 @@ QString rightAnswers(int n)
 
 QString categoryQuestions(int n)
 {
-    return forExam({QStringLiteral("Select exam1.catid From exam1 "), drawn, QStringLiteral(" WHERE catid=")}, n);
+    return forExam(
+        {QStringLiteral("Select exam1.catid From exam1 "), drawn, QStringLiteral(" WHERE catid=")},
+        n);
 }
 
 QString categoryRightAnswers(int n)
@@ -67,15 +73,17 @@ QString categoryRightAnswers(int n)
 
 QString review(int n)
 {
-    return forExam(QStringList{QStringLiteral("SELECT exam1.ID, exam11.correctanswer1, "),
-                               QStringLiteral(" exam11.correctanswer2, exam11.correctanswer3, "),
-                               QStringLiteral(" exam11.correctanswer4, exam11.question, "),
-                               QStringLiteral(" exam11.answer1, exam11.answer2, exam11.answer3, "),
-                               QStringLiteral(" exam11.answer4, exam11.explanation, exam11.diagram1, "),
-                               QStringLiteral(" exam1.correctanswer1, exam1.correctanswer2, "),
-                               QStringLiteral(" exam1.correctanswer3, exam1.correctanswer4, exam1.cat_desc ")} +
-                       joinAndFirstCondition + anyFlagDiffers,
-                   n);
+    return forExam(
+        QStringList{
+            QStringLiteral("SELECT exam1.ID, exam11.correctanswer1, "),
+            QStringLiteral(" exam11.correctanswer2, exam11.correctanswer3, "),
+            QStringLiteral(" exam11.correctanswer4, exam11.question, "),
+            QStringLiteral(" exam11.answer1, exam11.answer2, exam11.answer3, "),
+            QStringLiteral(" exam11.answer4, exam11.explanation, exam11.diagram1, "),
+            QStringLiteral(" exam1.correctanswer1, exam1.correctanswer2, "),
+            QStringLiteral(" exam1.correctanswer3, exam1.correctanswer4, exam1.cat_desc ")} +
+            joinAndFirstCondition + anyFlagDiffers,
+        n);
 }
 
 } // namespace ScoreStatements

@@ -38,8 +38,7 @@ QCheckBox* shownChoice(const QString& name, const QString& accessibleName, QWidg
     auto* box = new QCheckBox(parent);
     box->setObjectName(name);
     box->setAccessibleName(accessibleName);
-    box->setAttribute(Qt::WA_TransparentForMouseEvents);
-    box->setFocusPolicy(Qt::NoFocus);
+    makeDisplayOnly(box);
     return box;
 }
 
@@ -70,7 +69,8 @@ WrongAnswers::WrongAnswers(int exam) : Window(QStringLiteral("Form4%1").arg(exam
     grey.setColor(QPalette::Window, QColor(224, 224, 224));
     setPalette(grey);
 
-    auto* title = label(QStringLiteral("lblAnsEspl"), QStringLiteral("Correct Answers With Explanations"), this);
+    auto* title = label(QStringLiteral("lblAnsEspl"),
+                        QStringLiteral("Correct Answers With Explanations"), this);
     QFont titleFont = title->font();
     titleFont.setBold(true);
     titleFont.setPointSize(12);
@@ -94,14 +94,21 @@ WrongAnswers::WrongAnswers(int exam) : Window(QStringLiteral("Form4%1").arg(exam
 
     // Names of the controls that differ between the three windows.
     const QStringList yourChoiceNames =
-        exam == 2 ? QStringList{QStringLiteral("ChkYourChoice1"), QStringLiteral("Check3"), QStringLiteral("Check2"), QStringLiteral("Check1")}
-        : exam == 3 ? QStringList{QStringLiteral("ChkYourChoice1"), QStringLiteral("Check1"), QStringLiteral("Check2"), QStringLiteral("Check3")}
-                    : QStringList{QStringLiteral("ChkYourChoice1"), QStringLiteral("ChkYourChoice2"), QStringLiteral("ChkYourChoice3"), QStringLiteral("ChkYourChoice4")};
-    const QStringList correctNames{QStringLiteral("Chk1"), QStringLiteral("chk2"), QStringLiteral("ch3"), QStringLiteral("Ch4")};
-    auto* correctLabel = label(QStringLiteral("LblCorrect"), QStringLiteral("Correct Choice(s):"), this);
+        exam == 2 ? QStringList{QStringLiteral("ChkYourChoice1"), QStringLiteral("Check3"),
+                                QStringLiteral("Check2"), QStringLiteral("Check1")}
+        : exam == 3
+            ? QStringList{QStringLiteral("ChkYourChoice1"), QStringLiteral("Check1"),
+                          QStringLiteral("Check2"), QStringLiteral("Check3")}
+            : QStringList{QStringLiteral("ChkYourChoice1"), QStringLiteral("ChkYourChoice2"),
+                          QStringLiteral("ChkYourChoice3"), QStringLiteral("ChkYourChoice4")};
+    const QStringList correctNames{QStringLiteral("Chk1"), QStringLiteral("chk2"),
+                                   QStringLiteral("ch3"), QStringLiteral("Ch4")};
+    auto* correctLabel =
+        label(QStringLiteral("LblCorrect"), QStringLiteral("Correct Choice(s):"), this);
     setTextColour(correctLabel, QColor(0, 128, 0));
-    auto* yourLabel = exam == 1 ? label(QStringLiteral("LblYourChoice"), QStringLiteral("Your Choice(s):"), this)
-                                : label(QStringLiteral("Label2"), QStringLiteral("Your Choice"), this);
+    auto* yourLabel =
+        exam == 1 ? label(QStringLiteral("LblYourChoice"), QStringLiteral("Your Choice(s):"), this)
+                  : label(QStringLiteral("Label2"), QStringLiteral("Your Choice"), this);
     setTextColour(yourLabel, QColor(255, 0, 0));
     auto* explanationLabel = label(exam == 1 ? QStringLiteral("Label2") : QStringLiteral("Label3"),
                                    QStringLiteral("Explanation:"), this);
@@ -121,9 +128,12 @@ WrongAnswers::WrongAnswers(int exam) : Window(QStringLiteral("Form4%1").arg(exam
     choices->addWidget(correctLabel, 0, 0, 1, 2);
     choices->addWidget(yourLabel, 0, 2);
     for (int i = 0; i < 4; ++i) {
-        auto* correct = shownChoice(correctNames[i], QStringLiteral("Correct choice %1").arg(i + 1), this);
-        auto* answer = textBox(QStringLiteral("Text%1").arg(i + 2), QStringLiteral("Choice %1 text").arg(i + 1), this);
-        auto* yours = shownChoice(yourChoiceNames[i], QStringLiteral("Your choice %1").arg(i + 1), this);
+        auto* correct =
+            shownChoice(correctNames[i], QStringLiteral("Correct choice %1").arg(i + 1), this);
+        auto* answer = textBox(QStringLiteral("Text%1").arg(i + 2),
+                               QStringLiteral("Choice %1 text").arg(i + 1), this);
+        auto* yours =
+            shownChoice(yourChoiceNames[i], QStringLiteral("Your choice %1").arg(i + 1), this);
         m_questionData->bind(correct, key + QStringLiteral(".correctanswer%1").arg(i + 1));
         m_questionData->bind(answer, QStringLiteral("answer%1").arg(i + 1));
         m_questionData->bind(yours, table + QStringLiteral(".correctanswer%1").arg(i + 1));
@@ -237,7 +247,10 @@ void WrongAnswers::Picture1_Click()
     OpenExhibit(m_questionData->field(QStringLiteral("diagram1")), objectName());
 }
 
-void WrongAnswers::cmdPrintQ_Click() { Ops::printWindow(this); }
+void WrongAnswers::cmdPrintQ_Click()
+{
+    Ops::printWindow(this);
+}
 
 void WrongAnswers::cmdScoreRep_Click()
 {
@@ -249,4 +262,7 @@ void WrongAnswers::cmdScoreRep_Click()
     windows.show(QStringLiteral("Form3"));
 }
 
-void WrongAnswers::closeRequested() { cmdScoreRep_Click(); }
+void WrongAnswers::closeRequested()
+{
+    cmdScoreRep_Click();
+}

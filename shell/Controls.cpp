@@ -31,6 +31,37 @@ void ClickableLabel::keyPressEvent(QKeyEvent* event)
     QLabel::keyPressEvent(event);
 }
 
+namespace {
+
+// Swallows the input events of a control that only shows a value.
+class DisplayOnlyFilter : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+            return true;
+        default:
+            return false;
+        }
+    }
+};
+
+} // namespace
+
+void makeDisplayOnly(QCheckBox* box)
+{
+    box->setFocusPolicy(Qt::NoFocus);
+    box->installEventFilter(new DisplayOnlyFilter(box));
+}
+
 QPixmap wordPicture(const QString& word)
 {
     QFont font(QStringLiteral("Arial"));
@@ -88,11 +119,11 @@ void ChoiceControls::SetChoiceControls(const QString& questionType, bool runClic
     for (int n = 1; n <= 4; ++n) {
         if (!checks[n - 1]->isChecked())
             continue;
+        // Selecting an option clears the others of its group, so without click actions the
+        // last ticked choice is the one selected.
         options[n - 1]->setChecked(true);
         if (runClickActions)
             optionClicked(n);
-        else
-            break; // without click actions the first ticked choice is the one selected
     }
     for (QCheckBox* check : checks)
         check->hide();

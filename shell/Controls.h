@@ -24,6 +24,9 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 };
 
+/// Makes a check box show its value without taking clicks, keys or the focus.
+void makeDisplayOnly(QCheckBox* box);
+
 /// A picture of a word, as shown on an exhibit button ("Diagram", "Exhibit").
 QPixmap wordPicture(const QString& word);
 

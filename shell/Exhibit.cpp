@@ -20,6 +20,8 @@ bool OpenExhibit(const QVariant& diagram, const QString& callingWindow)
         return false;
     }
     WindowRegistry& windows = WindowRegistry::instance();
+    // Every opening loads the picture of the question it was opened from.
+    windows.unload(QStringLiteral("Form2C"));
     if (!windows.show(QStringLiteral("Form2C")))
         return false;
     if (!edition().traits.exhibitOverScreen)

@@ -387,8 +387,8 @@ void Form211::cmdEndExam_Click()
     m_ending = true;
     WindowRegistry& windows = WindowRegistry::instance();
     // A show-answer or exhibit window open over the exam closes with it.
-    windows.unload(QStringLiteral("Form5"));
-    windows.unload(QStringLiteral("Form2C"));
+    windows.release(QStringLiteral("Form5"));
+    windows.release(QStringLiteral("Form2C"));
     windows.show(QStringLiteral("Form3"));
     windows.unload(objectName());
     m_timer->stop();

@@ -1,8 +1,12 @@
 #include "taking/Register.h"
 #include "shell/WindowRegistry.h"
 #include "taking/Form211.h"
+#include "taking/Form5.h"
 
 void registerTakingWindows()
 {
-    WindowRegistry::instance().add(QStringLiteral("Form211"), [] { return new Form211; });
+    WindowRegistry& windows = WindowRegistry::instance();
+    windows.add(QStringLiteral("Form211"), [] { return new Form211; });
+    windows.add(QStringLiteral("Form5"), [] { return new Form5; });
+    windows.add(QStringLiteral("Form2C"), [] { return new Form2C; });
 }

@@ -28,8 +28,14 @@ namespace {
 
 const bool demo = edition().traits.isDemo;
 const int drawSize = editionSettings().DrawSize;
-QString bankName() { return QString::fromLatin1(editionSettings().DatabaseFile); }
-WindowRegistry& windows() { return WindowRegistry::instance(); }
+QString bankName()
+{
+    return QString::fromLatin1(editionSettings().DatabaseFile);
+}
+WindowRegistry& windows()
+{
+    return WindowRegistry::instance();
+}
 
 template <typename T> T* control(const QString& window, const QString& name)
 {
@@ -77,7 +83,8 @@ void makeScoredBank(int size, int drawn, int categories = 2)
 void answer(int right)
 {
     execute(QStringLiteral("UPDATE exam1 SET correctanswer1 = 1 WHERE ID <= ?"), {right});
-    execute(QStringLiteral("UPDATE exam1 SET correctanswer2 = 1 WHERE ID > ? AND ID IN (SELECT ID FROM tblrandom)"),
+    execute(QStringLiteral("UPDATE exam1 SET correctanswer2 = 1 WHERE ID > ? AND ID IN (SELECT ID "
+                           "FROM tblrandom)"),
             {right});
 }
 
@@ -87,8 +94,14 @@ ExamScore score()
     return ComputeScore(db, 1);
 }
 
-Form3* scoreSheet() { return qobject_cast<Form3*>(windows().find(QStringLiteral("Form3"))); }
-WrongAnswers* review() { return qobject_cast<WrongAnswers*>(windows().find(QStringLiteral("Form41"))); }
+Form3* scoreSheet()
+{
+    return qobject_cast<Form3*>(windows().find(QStringLiteral("Form3")));
+}
+WrongAnswers* review()
+{
+    return qobject_cast<WrongAnswers*>(windows().find(QStringLiteral("Form41")));
+}
 
 void press(const QString& window, const QString& name)
 {
@@ -126,7 +139,10 @@ private slots:
     void twoExamsInARow();
 };
 
-void ResultsTest::initTestCase() { registerAllWindows(); }
+void ResultsTest::initTestCase()
+{
+    registerAllWindows();
+}
 
 void ResultsTest::init()
 {
@@ -233,7 +249,8 @@ void ResultsTest::onlyDrawnQuestionsCount()
     QCOMPARE(result.categories[0].total + result.categories[1].total, drawSize);
     QCOMPARE(result.categories[2].total, 0);
     QCOMPARE(result.categories[2].percent, std::nullopt);
-    QCOMPARE(queryInt(QStringLiteral("SELECT count(*) FROM cat_scores WHERE cat_scores IS NULL")), 1);
+    QCOMPARE(queryInt(QStringLiteral("SELECT count(*) FROM cat_scores WHERE cat_scores IS NULL")),
+             1);
 }
 
 void ResultsTest::unusualCategoryTables()
@@ -247,7 +264,8 @@ void ResultsTest::unusualCategoryTables()
     QCOMPARE(result.categories.size(), 0);
 
     for (int k = 1; k <= 12; ++k)
-        execute(QStringLiteral("INSERT INTO cat VALUES (?, ?)"), {k, QStringLiteral("Category %1").arg(k)});
+        execute(QStringLiteral("INSERT INTO cat VALUES (?, ?)"),
+                {k, QStringLiteral("Category %1").arg(k)});
     result = score();
     QCOMPARE(result.categoryRows, 12);
     QCOMPARE(result.categories.size(), 10);
@@ -265,17 +283,21 @@ void ResultsTest::scoreSheetShowsTheResult()
     Form3* sheet = scoreSheet();
     QCOMPARE(sheet->windowTitle(), QStringLiteral("Score Sheet"));
     QCOMPARE(text(QStringLiteral("Form3"), QStringLiteral("lblExamTitle")),
-             demo ? QStringLiteral("Pelnor Tavro Practice Exam Demo") : QStringLiteral("Pelnor Tavro Practice Exam"));
-    QCOMPARE(text(QStringLiteral("Form3"), QStringLiteral("lblPassScore")), QStringLiteral("690/1000"));
+             demo ? QStringLiteral("Pelnor Tavro Practice Exam Demo")
+                  : QStringLiteral("Pelnor Tavro Practice Exam"));
+    QCOMPARE(text(QStringLiteral("Form3"), QStringLiteral("lblPassScore")),
+             QStringLiteral("690/1000"));
     QCOMPARE(text(QStringLiteral("Form3"), QStringLiteral("lblScoreObtained")),
              demo ? QStringLiteral("650/1000") : QStringLiteral("683/1000"));
-    QCOMPARE(text(QStringLiteral("Form3"), QStringLiteral("lblCandName")), QStringLiteral("Ann Lee"));
+    QCOMPARE(text(QStringLiteral("Form3"), QStringLiteral("lblCandName")),
+             QStringLiteral("Ann Lee"));
     QVERIFY(!text(QStringLiteral("Form3"), QStringLiteral("lblExamDate")).isEmpty());
     QVERIFY(!text(QStringLiteral("Form3"), QStringLiteral("lblExamTime")).isEmpty());
     auto* verdict = control<QLabel>(QStringLiteral("Form3"), QStringLiteral("Label1"));
     QCOMPARE(verdict->text(), QStringLiteral("Sorry, please try again!"));
     QCOMPARE(verdict->palette().color(QPalette::Window), QColor(255, 192, 192));
-    QCOMPARE(control<QPushButton>(QStringLiteral("Form3"), QStringLiteral("CmdExit"))->text(), QStringLiteral("&Exit "));
+    QCOMPARE(control<QPushButton>(QStringLiteral("Form3"), QStringLiteral("CmdExit"))->text(),
+             QStringLiteral("&Exit "));
 
     // The grids: the categories beside their percentages, row by row.
     auto* grid1 = control<QTableView>(QStringLiteral("Form3"), QStringLiteral("DBGrid1"));
@@ -298,7 +320,8 @@ void ResultsTest::scoreSheetShowsTheResult()
     verdict = control<QLabel>(QStringLiteral("Form3"), QStringLiteral("Label1"));
     QCOMPARE(verdict->text(), QStringLiteral("Congratulations!"));
     QCOMPARE(verdict->palette().color(QPalette::Window), QColor(128, 255, 128));
-    QCOMPARE(text(QStringLiteral("Form3"), QStringLiteral("lblScoreObtained")), QStringLiteral("1000/1000"));
+    QCOMPARE(text(QStringLiteral("Form3"), QStringLiteral("lblScoreObtained")),
+             QStringLiteral("1000/1000"));
 }
 
 void ResultsTest::printingWritesAPage()
@@ -308,8 +331,9 @@ void ResultsTest::printingWritesAPage()
     answer(drawSize - 2);
     sharedState().ExamMode = 1;
     windows().show(QStringLiteral("Form3"));
-    for (const auto& [window, button] : {std::pair{QStringLiteral("Form3"), QStringLiteral("cmdPrint")},
-                                         std::pair{QStringLiteral("Form41"), QStringLiteral("cmdPrintQ")}}) {
+    for (const auto& [window, button] :
+         {std::pair{QStringLiteral("Form3"), QStringLiteral("cmdPrint")},
+          std::pair{QStringLiteral("Form41"), QStringLiteral("cmdPrintQ")}}) {
         if (window == QLatin1String("Form41"))
             press(QStringLiteral("Form3"), QStringLiteral("CmdAnswers"));
         QPrinter printer(QPrinter::HighResolution);
@@ -353,12 +377,15 @@ void ResultsTest::reviewAndExitInAnyOrder()
     QCOMPARE(scoreSheet(), sheet);
     QCOMPARE(text(QStringLiteral("Form3"), QStringLiteral("lblScoreObtained")), score);
     QCOMPARE(text(QStringLiteral("Form3"), QStringLiteral("lblExamTime")), time);
-    QCOMPARE(queryInt(QStringLiteral("SELECT count(*) FROM exam1 WHERE correctanswer1 + correctanswer2 > 0")), drawSize);
+    QCOMPARE(queryInt(QStringLiteral(
+                 "SELECT count(*) FROM exam1 WHERE correctanswer1 + correctanswer2 > 0")),
+             drawSize);
 
     press(QStringLiteral("Form3"), QStringLiteral("CmdExit"));
-    QCOMPARE(queryInt(QStringLiteral("SELECT count(*) FROM exam1 WHERE correctanswer1 + correctanswer2 "
-                                     "+ correctanswer3 + correctanswer4 > 0")),
-             0);
+    QCOMPARE(
+        queryInt(QStringLiteral("SELECT count(*) FROM exam1 WHERE correctanswer1 + correctanswer2 "
+                                "+ correctanswer3 + correctanswer4 > 0")),
+        0);
     if (!demo) // other exams' tables are not touched
         QCOMPARE(queryInt(QStringLiteral("SELECT correctanswer4 FROM exam2 WHERE ID = 1")), 1);
     QCOMPARE(sharedState().ExamMode, 0);
@@ -382,15 +409,19 @@ void ResultsTest::reviewOfWrongAnswers()
     windows().show(QStringLiteral("Form3"));
     press(QStringLiteral("Form3"), QStringLiteral("CmdAnswers"));
     WrongAnswers* form = review();
-    QCOMPARE(form->windowTitle(), demo ? QStringLiteral("Correct Answers -Demo Exam") : QStringLiteral("Exam #1 wrong answers"));
+    QCOMPARE(form->windowTitle(), demo ? QStringLiteral("Correct Answers -Demo Exam")
+                                       : QStringLiteral("Exam #1 wrong answers"));
     auto shownQuestion = [] { return text(QStringLiteral("Form41"), QStringLiteral("Text1")); };
     QCOMPARE(shownQuestion(), QStringLiteral("Question 1"));
     // The extra tick shows among the candidate's choices, not among the correct ones.
     QVERIFY(control<QCheckBox>(QStringLiteral("Form41"), QStringLiteral("Chk1"))->isChecked());
     QVERIFY(!control<QCheckBox>(QStringLiteral("Form41"), QStringLiteral("ch3"))->isChecked());
-    QVERIFY(control<QCheckBox>(QStringLiteral("Form41"), QStringLiteral("ChkYourChoice1"))->isChecked());
-    QVERIFY(control<QCheckBox>(QStringLiteral("Form41"), QStringLiteral("ChkYourChoice3"))->isChecked());
-    QCOMPARE(text(QStringLiteral("Form41"), QStringLiteral("Text6")), QStringLiteral("Explanation 1"));
+    QVERIFY(control<QCheckBox>(QStringLiteral("Form41"), QStringLiteral("ChkYourChoice1"))
+                ->isChecked());
+    QVERIFY(control<QCheckBox>(QStringLiteral("Form41"), QStringLiteral("ChkYourChoice3"))
+                ->isChecked());
+    QCOMPARE(text(QStringLiteral("Form41"), QStringLiteral("Text6")),
+             QStringLiteral("Explanation 1"));
     QCOMPARE(text(QStringLiteral("Form41"), QStringLiteral("Text7")), QStringLiteral("Category 0"));
     auto* exhibit = form->findChild<QWidget*>(QStringLiteral("Picture1"));
     QCOMPARE(exhibit->isVisibleTo(form), true);
@@ -461,12 +492,14 @@ void ResultsTest::twoExamsInARow()
         control<QCheckBox>(QStringLiteral("Form211"), QStringLiteral("Check1"))->setChecked(true);
         press(QStringLiteral("Form211"), QStringLiteral("cmdEndExam"));
         QVERIFY(scoreSheet() && scoreSheet()->isVisible());
-        QCOMPARE(text(QStringLiteral("Form3"), QStringLiteral("lblCandName")), QStringLiteral("Round %1").arg(round));
+        QCOMPARE(text(QStringLiteral("Form3"), QStringLiteral("lblCandName")),
+                 QStringLiteral("Round %1").arg(round));
         QCOMPARE(scoreSheet()->score().counted, demo ? 1 : drawSize - 1);
         QCOMPARE(queryInt(QStringLiteral("SELECT count(*) FROM cat_scores")), 2);
         press(QStringLiteral("Form3"), QStringLiteral("CmdExit"));
         QVERIFY(windows().find(QStringLiteral("Form1"))->isVisible());
-        QCOMPARE(queryInt(QStringLiteral("SELECT count(*) FROM exam1 WHERE correctanswer1 = 1")), 0);
+        QCOMPARE(queryInt(QStringLiteral("SELECT count(*) FROM exam1 WHERE correctanswer1 = 1")),
+                 0);
         QTRY_VERIFY(!windows().find(QStringLiteral("Form211")));
     }
 }

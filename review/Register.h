@@ -1,0 +1,4 @@
+#pragma once
+
+/// Registers the answer-key review screens with the window registry.
+void registerReviewWindows();

@@ -1,0 +1,271 @@
+#include "review/ReviewScreen.h"
+
+#include "editions/Edition.h"
+#include "shell/Clock.h"
+#include "shell/Exhibit.h"
+#include "shell/Ops.h"
+#include "shell/SharedState.h"
+#include "shell/WindowRegistry.h"
+#include "store/ConnectString.h"
+#include "store/DataSource.h"
+#include "store/Schema.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+QPlainTextEdit* textBox(const QString& name, const QString& accessibleName, bool readOnly,
+                        QWidget* parent)
+{
+    auto* box = new QPlainTextEdit(parent);
+    box->setObjectName(name);
+    box->setAccessibleName(accessibleName);
+    box->setReadOnly(readOnly);
+    box->setTabChangesFocus(true);
+    box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    QFont font(QStringLiteral("Courier New"));
+    font.setStyleHint(QFont::Monospace);
+    font.setPointSizeF(9.75);
+    box->setFont(font);
+    return box;
+}
+
+QLabel* label(const QString& name, const QString& text, QWidget* parent, double pointSize = 0,
+              bool bold = false)
+{
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(name);
+    QFont f = l->font();
+    if (pointSize > 0)
+        f.setPointSizeF(pointSize);
+    f.setBold(bold);
+    l->setFont(f);
+    return l;
+}
+
+} // namespace
+
+ReviewScreen::ReviewScreen(int exam) : Window(QStringLiteral("Form1%1").arg(exam)), m_exam(exam)
+{
+    const EditionTraits& traits = edition().traits;
+    setWindowTitle(exam == 1 ? QString::fromUtf8(traits.reviewCaption1)
+                             : QStringLiteral("Review - Exam #%1").arg(exam));
+    setOpensMaximized(true);
+    setAutoFillBackground(true);
+    QPalette grey = palette();
+    grey.setColor(QPalette::Window, QColor(224, 224, 224));
+    setPalette(grey);
+
+    auto* id = new QLineEdit(this);
+    id->setObjectName(QStringLiteral("Text1"));
+    id->setAccessibleName(QStringLiteral("ID"));
+    id->setEnabled(false);
+    id->setMaximumWidth(90);
+    m_counter = label(QStringLiteral("LblRec_Count%1%1").arg(exam), QStringLiteral("Record_count"),
+                      this, 12, true);
+    m_counter->setAccessibleName(QStringLiteral("Question number"));
+    m_clock = label(QStringLiteral("lblClock"), QStringLiteral("ClockDisplay"), this, 12, true);
+    m_clock->setFrameStyle(QFrame::Box | QFrame::Plain);
+    m_clock->setAccessibleName(QStringLiteral("Time in the review"));
+    QPalette darkRed = m_clock->palette();
+    darkRed.setColor(QPalette::WindowText, QColor(192, 0, 0));
+    m_clock->setPalette(darkRed);
+    if (traits.isDemo) {
+        auto* picture = new ClickableLabel(QStringLiteral("Picture1"), this);
+        picture->setPixmap(wordPicture(QStringLiteral("Exhibit")));
+        picture->hide();
+        connect(picture, &ClickableLabel::clicked, this, &ReviewScreen::Picture1_Click);
+        m_picture1 = picture;
+    } else {
+        auto* button = new QPushButton(QStringLiteral("E x h i b i t"), this);
+        button->setObjectName(QStringLiteral("Picture1"));
+        QFont f(QStringLiteral("MS Sans Serif"));
+        f.setStyleHint(QFont::SansSerif);
+        f.setPointSize(12);
+        button->setFont(f);
+        connect(button, &QPushButton::clicked, this, &ReviewScreen::Picture1_Click);
+        m_picture1 = button;
+    }
+    m_picture1->setAccessibleName(QStringLiteral("Exhibit"));
+    auto* header = new QHBoxLayout;
+    header->addWidget(label(QStringLiteral("lblID"), QStringLiteral("ID"), this));
+    header->addWidget(id);
+    header->addSpacing(20);
+    header->addWidget(label(QStringLiteral("Label2"), QStringLiteral("Question No."), this, 0, true));
+    header->addWidget(m_counter);
+    header->addStretch();
+    header->addWidget(m_clock);
+    header->addSpacing(20);
+    header->addWidget(m_picture1);
+
+    m_questionData = new DataSource(QStringLiteral("QuestionData"), this);
+    m_questionData->setDatabaseName(QString::fromLatin1(editionSettings().DatabaseFile));
+    m_questionData->setConnect(bankConnectString());
+    m_questionData->setRecordSource(Schema::keyTable(exam));
+    m_questionData->bind(id, QStringLiteral("ID"));
+
+    auto* question = textBox(QStringLiteral("text2_0"), QStringLiteral("Question"),
+                             traits.reviewQuestionLocked, this);
+    m_questionData->bind(question, QStringLiteral("question"));
+    m_choices.create(this);
+    const char* answerNames[4] = {"text2_1", "text2_2", "text2_4", "text2_5"};
+    auto* choices = new QGridLayout;
+    for (int i = 0; i < 4; ++i) {
+        auto* answer = textBox(QString::fromLatin1(answerNames[i]),
+                               QStringLiteral("Choice %1 text").arg(i + 1), true, this);
+        m_questionData->bind(m_choices.checks[i], QStringLiteral("correctanswer%1").arg(i + 1));
+        m_questionData->bind(answer, QStringLiteral("answer%1").arg(i + 1));
+        auto* place = new QVBoxLayout;
+        place->addWidget(m_choices.checks[i]);
+        place->addWidget(m_choices.options[i]);
+        place->addStretch();
+        choices->addLayout(place, i, 0);
+        choices->addWidget(answer, i, 1);
+    }
+    m_text4 = new QLineEdit(this);
+    m_text4->setObjectName(QStringLiteral("Text4"));
+    m_text4->hide();
+    m_questionData->bind(m_text4, QStringLiteral("question_type"));
+    auto* explanation = new QPlainTextEdit(this);
+    explanation->setObjectName(QStringLiteral("Text3"));
+    explanation->setAccessibleName(QStringLiteral("Explanation"));
+    explanation->setTabChangesFocus(true);
+    explanation->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_questionData->bind(explanation, QStringLiteral("explanation"));
+
+    auto* buttons = new QVBoxLayout;
+    buttons->addStretch();
+    const struct {
+        const char* name;
+        const char* caption;
+        void (ReviewScreen::*handler)();
+    } commands[] = {{"cmdPrevQ", "&Previous Question", &ReviewScreen::cmdPrevQ_Click},
+                    {"CmdNextQ", "&Next Question", &ReviewScreen::CmdNextQ_Click},
+                    {"cmdEnd", "&End", &ReviewScreen::cmdEnd_Click}};
+    for (const auto& c : commands) {
+        auto* button = new QPushButton(QString::fromLatin1(c.caption), this);
+        button->setObjectName(QString::fromLatin1(c.name));
+        button->setAccessibleName(button->text().remove(u'&'));
+        connect(button, &QPushButton::clicked, this, c.handler);
+        buttons->addWidget(button);
+    }
+    auto* middle = new QHBoxLayout;
+    middle->addLayout(choices, 1);
+    middle->addLayout(buttons);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(header);
+    layout->addWidget(question, 2);
+    layout->addLayout(middle, 4);
+    layout->addWidget(label(QStringLiteral("Label1"), QStringLiteral("Explanation"), this, 12));
+    layout->addWidget(explanation, 2);
+
+    m_timer = new QTimer(this);
+    m_timer->setObjectName(QStringLiteral("Timer1"));
+    connect(m_timer, &QTimer::timeout, this, &ReviewScreen::Timer1_Timer);
+}
+
+bool ReviewScreen::load()
+{
+    // The creation steps run once per screen object; later openings show it as it was left.
+    if (m_created)
+        return true;
+    m_created = true;
+    m_timer->setInterval(1000);
+    m_timer->start();
+    m_reviewQuestionNumber += 1;
+    showNumber();
+    Ops::guarded([this] { m_questionData->refresh(); });
+    applyChoiceRule();
+    return true;
+}
+
+void ReviewScreen::applyChoiceRule()
+{
+    // The review's option buttons have no click action: the key's ticks stay as they are.
+    m_choices.SetChoiceControls(m_text4->text(), false);
+}
+
+void ReviewScreen::showNumber() { m_counter->setText(QString::number(m_reviewQuestionNumber)); }
+
+void ReviewScreen::followExhibit()
+{
+    const QVariant diagram = m_questionData->field(QStringLiteral("diagram1"));
+    sharedState().ExhibitPath = diagram.toString();
+    m_picture1->setVisible(hasExhibit(diagram));
+}
+
+bool ReviewScreen::move(void (DataSource::*step)())
+{
+    DataSource* data = m_questionData;
+    return Ops::guarded([data, step] { (data->*step)(); });
+}
+
+void ReviewScreen::CmdNextQ_Click()
+{
+    if (m_questionData->recordCount() == 0 || !move(&DataSource::moveNext))
+        return;
+    applyChoiceRule();
+    m_reviewQuestionNumber = qint16(m_reviewQuestionNumber + 1);
+    showNumber();
+    if (m_questionData->eof()) {
+        move(&DataSource::movePrevious);
+        applyChoiceRule();
+        m_reviewQuestionNumber = qint16(m_reviewQuestionNumber - 1);
+        showNumber();
+    }
+    followExhibit();
+}
+
+void ReviewScreen::cmdPrevQ_Click()
+{
+    if (m_questionData->recordCount() == 0 || !move(&DataSource::movePrevious))
+        return;
+    applyChoiceRule();
+    m_reviewQuestionNumber = qint16(m_reviewQuestionNumber - 1);
+    showNumber();
+    if (m_questionData->bof()) {
+        move(&DataSource::moveNext);
+        applyChoiceRule();
+        m_reviewQuestionNumber = qint16(m_reviewQuestionNumber + 1);
+        showNumber();
+    }
+    followExhibit();
+}
+
+void ReviewScreen::Picture1_Click()
+{
+    if (m_questionData->recordCount() == 0)
+        return;
+    OpenExhibit(m_questionData->field(QStringLiteral("diagram1")), objectName());
+}
+
+void ReviewScreen::cmdEnd_Click()
+{
+    if (m_questionData->recordCount() > 0 && move(&DataSource::moveFirst)) {
+        // The controls follow the question on show, so the next opening is consistent.
+        applyChoiceRule();
+        followExhibit();
+    }
+    m_reviewQuestionNumber = 1;
+    showNumber();
+    WindowRegistry& windows = WindowRegistry::instance();
+    windows.show(QStringLiteral("Form1"));
+    windows.hide(objectName());
+}
+
+void ReviewScreen::Timer1_Timer()
+{
+    // The clock stops at its largest count, 09:06:07, rather than overflow.
+    if (m_elapsedSeconds < std::numeric_limits<qint16>::max())
+        ++m_elapsedSeconds;
+    m_clock->setText(FormatClock(m_elapsedSeconds));
+}
