@@ -100,7 +100,8 @@ ReviewScreen::ReviewScreen(int exam) : Window(QStringLiteral("Form1%1").arg(exam
     header->addWidget(label(QStringLiteral("lblID"), QStringLiteral("ID"), this));
     header->addWidget(id);
     header->addSpacing(20);
-    header->addWidget(label(QStringLiteral("Label2"), QStringLiteral("Question No."), this, 0, true));
+    header->addWidget(
+        label(QStringLiteral("Label2"), QStringLiteral("Question No."), this, 0, true));
     header->addWidget(m_counter);
     header->addStretch();
     header->addWidget(m_clock);
@@ -194,7 +195,10 @@ void ReviewScreen::applyChoiceRule()
     m_choices.SetChoiceControls(m_text4->text(), false);
 }
 
-void ReviewScreen::showNumber() { m_counter->setText(QString::number(m_reviewQuestionNumber)); }
+void ReviewScreen::showNumber()
+{
+    m_counter->setText(QString::number(m_reviewQuestionNumber));
+}
 
 void ReviewScreen::followExhibit()
 {

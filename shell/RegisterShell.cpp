@@ -1,4 +1,5 @@
 #include "shell/Form1.h"
+#include "shell/InfoPages.h"
 #include "shell/StartWindows.h"
 #include "shell/WindowRegistry.h"
 
@@ -8,4 +9,7 @@ void registerShellWindows()
     windows.add(QStringLiteral("Form1"), [] { return new Form1; });
     windows.add(QStringLiteral("frmSplash"), [] { return new frmSplash; });
     windows.add(QStringLiteral("Dialog"), [] { return new Dialog; });
+    for (int page = 1; page <= 4; ++page)
+        windows.add(QStringLiteral("Form3%1").arg(page), [page] { return new InfoPage(page); });
+    windows.add(QStringLiteral("frmAbout"), [] { return new frmAbout; });
 }

@@ -84,7 +84,7 @@ Form5::Form5() : Window(QStringLiteral("Form5"))
     m_data1 = new DataSource(QStringLiteral("Data1"), this);
     m_data1->setDatabaseName(file);
     m_data1->setConnect(edition().traits.examConnectWithoutPwdKey ? bankConnectStringShort()
-                                                                 : bankConnectString());
+                                                                  : bankConnectString());
     m_data1->setRecordSource(QStringLiteral("sql"));
     // The key is shown, never changed, from here.
     m_data1->setReadOnly(true);

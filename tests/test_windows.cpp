@@ -27,8 +27,14 @@ namespace {
 
 const bool demo = edition().traits.isDemo;
 const int drawSize = editionSettings().DrawSize;
-QString bankName() { return QString::fromLatin1(editionSettings().DatabaseFile); }
-WindowRegistry& windows() { return WindowRegistry::instance(); }
+QString bankName()
+{
+    return QString::fromLatin1(editionSettings().DatabaseFile);
+}
+WindowRegistry& windows()
+{
+    return WindowRegistry::instance();
+}
 
 template <typename T> T* control(const QString& window, const QString& name)
 {
@@ -93,11 +99,23 @@ void makeWindowBank()
     savePicture(QStringLiteral("two.png"), QSize(70, 50));
 }
 
-Form211* exam() { return qobject_cast<Form211*>(windows().find(QStringLiteral("Form211"))); }
-Form5* answerWindow() { return qobject_cast<Form5*>(windows().find(QStringLiteral("Form5"))); }
-ReviewScreen* review() { return qobject_cast<ReviewScreen*>(windows().find(QStringLiteral("Form11"))); }
+Form211* exam()
+{
+    return qobject_cast<Form211*>(windows().find(QStringLiteral("Form211")));
+}
+Form5* answerWindow()
+{
+    return qobject_cast<Form5*>(windows().find(QStringLiteral("Form5")));
+}
+ReviewScreen* review()
+{
+    return qobject_cast<ReviewScreen*>(windows().find(QStringLiteral("Form11")));
+}
 
-int examId() { return text(QStringLiteral("Form211"), QStringLiteral("Text1")).toInt(); }
+int examId()
+{
+    return text(QStringLiteral("Form211"), QStringLiteral("Text1")).toInt();
+}
 
 void examGoTo(int id)
 {
@@ -116,11 +134,17 @@ void openExam()
 
 void openReview()
 {
-    windows().window(QStringLiteral("Form1"))->findChild<QAction*>(QStringLiteral("menuFileSubExam1"))->trigger();
+    windows()
+        .window(QStringLiteral("Form1"))
+        ->findChild<QAction*>(QStringLiteral("menuFileSubExam1"))
+        ->trigger();
     QVERIFY(review() && review()->isVisible());
 }
 
-int reviewId() { return text(QStringLiteral("Form11"), QStringLiteral("Text1")).toInt(); }
+int reviewId()
+{
+    return text(QStringLiteral("Form11"), QStringLiteral("Text1")).toInt();
+}
 
 void reviewGoTo(int id)
 {
@@ -129,7 +153,10 @@ void reviewGoTo(int id)
     QCOMPARE(reviewId(), id);
 }
 
-QCheckBox* reviewCheck(int n) { return control<QCheckBox>(QStringLiteral("Form11"), QStringLiteral("Check%1").arg(n)); }
+QCheckBox* reviewCheck(int n)
+{
+    return control<QCheckBox>(QStringLiteral("Form11"), QStringLiteral("Check%1").arg(n));
+}
 QRadioButton* reviewOption(int n)
 {
     return control<QRadioButton>(QStringLiteral("Form11"), QStringLiteral("Option%1").arg(n));
@@ -175,15 +202,19 @@ void WindowsTest::showAnswerAndReturn()
     exam()->Timer1_Timer();
     const QString clockBefore = text(QStringLiteral("Form211"), QStringLiteral("lblClock"));
     control<QCheckBox>(QStringLiteral("Form211"), QStringLiteral("Check4"))->setChecked(true);
-    QTest::mouseClick(control<QPushButton>(QStringLiteral("Form211"), QStringLiteral("Command1")), Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(QStringLiteral("Form211"), QStringLiteral("Command1")),
+                      Qt::LeftButton);
 
     Form5* shown = answerWindow();
     QVERIFY(shown && shown->isVisible());
     QVERIFY(!exam()->isVisible());
-    QCOMPARE(shown->windowTitle(), demo ? QStringLiteral("Show Answer!") : QStringLiteral("Show Answer"));
+    QCOMPARE(shown->windowTitle(),
+             demo ? QStringLiteral("Show Answer!") : QStringLiteral("Show Answer"));
     QCOMPARE(text(QStringLiteral("Form5"), QStringLiteral("text2_1")), QStringLiteral("7"));
-    QCOMPARE(text(QStringLiteral("Form5"), QStringLiteral("text2_0")), QStringLiteral("Question 7"));
-    QCOMPARE(text(QStringLiteral("Form5"), QStringLiteral("Text3")), QStringLiteral("Explanation 7"));
+    QCOMPARE(text(QStringLiteral("Form5"), QStringLiteral("text2_0")),
+             QStringLiteral("Question 7"));
+    QCOMPARE(text(QStringLiteral("Form5"), QStringLiteral("Text3")),
+             QStringLiteral("Explanation 7"));
     // The key's ticks in four check boxes, whatever the question's type.
     for (int n = 1; n <= 4; ++n) {
         auto* check = control<QCheckBox>(QStringLiteral("Form5"), QStringLiteral("Check%1").arg(n));
@@ -191,27 +222,33 @@ void WindowsTest::showAnswerAndReturn()
         QCOMPARE(check->isChecked(), n == 1 || n == 3);
     }
     // The key takes no input here.
-    QTest::mouseClick(control<QCheckBox>(QStringLiteral("Form5"), QStringLiteral("Check2")), Qt::LeftButton);
+    QTest::mouseClick(control<QCheckBox>(QStringLiteral("Form5"), QStringLiteral("Check2")),
+                      Qt::LeftButton);
     QVERIFY(!control<QCheckBox>(QStringLiteral("Form5"), QStringLiteral("Check2"))->isChecked());
-    QVERIFY(control<QPlainTextEdit>(QStringLiteral("Form5"), QStringLiteral("Text3"))->isReadOnly());
+    QVERIFY(
+        control<QPlainTextEdit>(QStringLiteral("Form5"), QStringLiteral("Text3"))->isReadOnly());
 
-    QCOMPARE(text(QStringLiteral("Form5"), QStringLiteral("lblClock")), QStringLiteral("ClockDisplay"));
+    QCOMPARE(text(QStringLiteral("Form5"), QStringLiteral("lblClock")),
+             QStringLiteral("ClockDisplay"));
     shown->Timer1_Timer();
     QCOMPARE(text(QStringLiteral("Form5"), QStringLiteral("lblClock")), QStringLiteral("00:00:01"));
     shown->Timer1_Timer();
     exam()->Timer1_Timer(); // the exam clock runs on behind
     exam()->Timer1_Timer();
 
-    QTest::mouseClick(control<QPushButton>(QStringLiteral("Form5"), QStringLiteral("cmdEnd")), Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(QStringLiteral("Form5"), QStringLiteral("cmdEnd")),
+                      Qt::LeftButton);
     QVERIFY(exam()->isVisible());
     QCOMPARE(examId(), 7);
     QVERIFY(control<QCheckBox>(QStringLiteral("Form211"), QStringLiteral("Check4"))->isChecked());
-    QCOMPARE(queryInt(QStringLiteral("SELECT correctanswer4 FROM exam1 WHERE ID = 7")), 0); // still pending
+    QCOMPARE(queryInt(QStringLiteral("SELECT correctanswer4 FROM exam1 WHERE ID = 7")),
+             0); // still pending
     QVERIFY(text(QStringLiteral("Form211"), QStringLiteral("lblClock")) < clockBefore);
     QCOMPARE(queryInt(QStringLiteral("SELECT correctanswer2 FROM exam11 WHERE ID = 7")), 0);
 
     // The full edition's window starts its clock afresh; the demo's goes on.
-    QTest::mouseClick(control<QPushButton>(QStringLiteral("Form211"), QStringLiteral("Command1")), Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(QStringLiteral("Form211"), QStringLiteral("Command1")),
+                      Qt::LeftButton);
     QTRY_VERIFY(answerWindow() && answerWindow()->isVisible());
     answerWindow()->Timer1_Timer();
     QCOMPARE(text(QStringLiteral("Form5"), QStringLiteral("lblClock")),
@@ -246,10 +283,13 @@ void WindowsTest::exhibitsFromEveryScreen()
         QTest::mouseClick(button, Qt::LeftButton);
         Window* exhibit = windows().find(QStringLiteral("Form2C"));
         QVERIFY(exhibit && exhibit->isVisible());
-        QCOMPARE(exhibit->windowTitle(), demo ? QStringLiteral("Image") : QStringLiteral("Exhibit"));
+        QCOMPARE(exhibit->windowTitle(),
+                 demo ? QStringLiteral("Image") : QStringLiteral("Exhibit"));
         QCOMPARE(shownPicture(), size);
         QCOMPARE(exam()->isVisible(), demo); // the demo opens it over the screen
-        QTest::mouseClick(control<QPushButton>(QStringLiteral("Form2C"), QStringLiteral("Command1")), Qt::LeftButton);
+        QTest::mouseClick(
+            control<QPushButton>(QStringLiteral("Form2C"), QStringLiteral("Command1")),
+            Qt::LeftButton);
         QVERIFY(exam()->isVisible());
         QCOMPARE(examId(), id);
         QTRY_VERIFY(!windows().find(QStringLiteral("Form2C")) ||
@@ -260,7 +300,8 @@ void WindowsTest::exhibitsFromEveryScreen()
     examGoTo(1);
     control<QCheckBox>(QStringLiteral("Form211"), QStringLiteral("Check4"))->setChecked(true);
     exam()->cmdEndExam_Click();
-    QTest::mouseClick(control<QPushButton>(QStringLiteral("Form3"), QStringLiteral("CmdAnswers")), Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(QStringLiteral("Form3"), QStringLiteral("CmdAnswers")),
+                      Qt::LeftButton);
     auto* wrong = qobject_cast<WrongAnswers*>(windows().find(QStringLiteral("Form41")));
     QVERIFY(wrong && wrong->isVisible());
     while (text(QStringLiteral("Form41"), QStringLiteral("Text1")) != QLatin1String("Question 1"))
@@ -269,10 +310,13 @@ void WindowsTest::exhibitsFromEveryScreen()
     QCOMPARE(shownPicture(), QSize(40, 30));
     control<QPushButton>(QStringLiteral("Form2C"), QStringLiteral("Command1"))->click();
     QVERIFY(wrong->isVisible());
-    QVERIFY(!windows().find(QStringLiteral("Form211")) || !windows().find(QStringLiteral("Form211"))->isVisible());
+    QVERIFY(!windows().find(QStringLiteral("Form211")) ||
+            !windows().find(QStringLiteral("Form211"))->isVisible());
     QCOMPARE(text(QStringLiteral("Form41"), QStringLiteral("Text1")), QStringLiteral("Question 1"));
-    QTest::mouseClick(control<QPushButton>(QStringLiteral("Form41"), QStringLiteral("cmdScoreRep")), Qt::LeftButton);
-    QTest::mouseClick(control<QPushButton>(QStringLiteral("Form3"), QStringLiteral("CmdExit")), Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(QStringLiteral("Form41"), QStringLiteral("cmdScoreRep")),
+                      Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(QStringLiteral("Form3"), QStringLiteral("CmdExit")),
+                      Qt::LeftButton);
 
     // From the answer-key review: back to the review on the same question.
     openReview();
@@ -293,10 +337,12 @@ void WindowsTest::missingExhibitPicture()
     examGoTo(3);
     QString message;
     pressOnNextModal(QStringLiteral("OK"), &message);
-    QTest::mouseClick(control<QLabel>(QStringLiteral("Form211"), QStringLiteral("Picture1")), Qt::LeftButton);
+    QTest::mouseClick(control<QLabel>(QStringLiteral("Form211"), QStringLiteral("Picture1")),
+                      Qt::LeftButton);
     QVERIFY2(message.contains(QStringLiteral("\"missing.png\"")), qPrintable(message));
     QVERIFY(exam()->isVisible());
-    QVERIFY(!windows().find(QStringLiteral("Form2C")) || !windows().find(QStringLiteral("Form2C"))->isVisible());
+    QVERIFY(!windows().find(QStringLiteral("Form2C")) ||
+            !windows().find(QStringLiteral("Form2C"))->isVisible());
     exam()->CmdNextQ_Click(); // the exam goes on
     QCOMPARE(sharedState().QuestionNumber > 0, true);
 }
@@ -307,12 +353,17 @@ void WindowsTest::reviewNavigationAndChoices()
     makeWindowBank();
     openReview();
     ReviewScreen* screen = review();
-    QCOMPARE(screen->windowTitle(), demo ? QStringLiteral("Review - Demo Exam ") : QStringLiteral("Review - Exam #1"));
+    QCOMPARE(screen->windowTitle(),
+             demo ? QStringLiteral("Review - Demo Exam ") : QStringLiteral("Review - Exam #1"));
     QCOMPARE(sharedState().ExamMode, 11);
     QCOMPARE(reviewId(), 1);
     QCOMPARE(text(QStringLiteral("Form11"), QStringLiteral("LblRec_Count11")), QStringLiteral("1"));
-    QCOMPARE(control<QWidget>(QStringLiteral("Form11"), QStringLiteral("Picture1"))->isVisibleTo(screen), !demo);
-    QCOMPARE(control<QPlainTextEdit>(QStringLiteral("Form11"), QStringLiteral("text2_0"))->isReadOnly(), demo);
+    QCOMPARE(
+        control<QWidget>(QStringLiteral("Form11"), QStringLiteral("Picture1"))->isVisibleTo(screen),
+        !demo);
+    QCOMPARE(
+        control<QPlainTextEdit>(QStringLiteral("Form11"), QStringLiteral("text2_0"))->isReadOnly(),
+        demo);
     screen->cmdPrevQ_Click();
     QCOMPARE(screen->reviewQuestionNumber(), qint16(1));
     for (int k = 1; k <= drawSize + 1; ++k) {
@@ -338,20 +389,25 @@ void WindowsTest::reviewNavigationAndChoices()
     reviewGoTo(9);
     QTest::mouseClick(reviewOption(4), Qt::LeftButton, {}, QPoint(4, 4)); // selects, stores nothing
     screen->CmdNextQ_Click();
-    QCOMPARE(queryInt(QStringLiteral("SELECT correctanswer1 + correctanswer2 + correctanswer3 + correctanswer4 "
-                                     "FROM exam11 WHERE ID = 9")),
+    QCOMPARE(queryInt(QStringLiteral(
+                 "SELECT correctanswer1 + correctanswer2 + correctanswer3 + correctanswer4 "
+                 "FROM exam11 WHERE ID = 9")),
              0);
-    QCOMPARE(queryInt(QStringLiteral("SELECT correctanswer1 + correctanswer3 FROM exam11 WHERE ID = 7")), 2);
+    QCOMPARE(
+        queryInt(QStringLiteral("SELECT correctanswer1 + correctanswer3 FROM exam11 WHERE ID = 7")),
+        2);
     // Other types show the key's ticks in the check boxes; the exhibit follows the question.
     screen->cmdEnd_Click();
     openReview();
     screen->CmdNextQ_Click();
     QCOMPARE(reviewId(), 2);
     QVERIFY(reviewCheck(1)->isVisibleTo(screen) && reviewCheck(1)->isChecked());
-    QVERIFY(control<QWidget>(QStringLiteral("Form11"), QStringLiteral("Picture1"))->isVisibleTo(screen));
+    QVERIFY(control<QWidget>(QStringLiteral("Form11"), QStringLiteral("Picture1"))
+                ->isVisibleTo(screen));
     screen->CmdNextQ_Click();
     screen->CmdNextQ_Click();
-    QVERIFY(!control<QWidget>(QStringLiteral("Form11"), QStringLiteral("Picture1"))->isVisibleTo(screen));
+    QVERIFY(!control<QWidget>(QStringLiteral("Form11"), QStringLiteral("Picture1"))
+                 ->isVisibleTo(screen));
 }
 
 void WindowsTest::reviewEditsReachTheNextScore()
@@ -397,11 +453,14 @@ void WindowsTest::reviewClockAndReopening()
     openReview();
     ReviewScreen* screen = review();
     QVERIFY(screen->timer()->isActive());
-    QCOMPARE(text(QStringLiteral("Form11"), QStringLiteral("lblClock")), QStringLiteral("ClockDisplay"));
+    QCOMPARE(text(QStringLiteral("Form11"), QStringLiteral("lblClock")),
+             QStringLiteral("ClockDisplay"));
     screen->Timer1_Timer();
-    QCOMPARE(text(QStringLiteral("Form11"), QStringLiteral("lblClock")), QStringLiteral("00:00:01"));
+    QCOMPARE(text(QStringLiteral("Form11"), QStringLiteral("lblClock")),
+             QStringLiteral("00:00:01"));
     reviewGoTo(5);
-    QTest::mouseClick(control<QPushButton>(QStringLiteral("Form11"), QStringLiteral("cmdEnd")), Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(QStringLiteral("Form11"), QStringLiteral("cmdEnd")),
+                      Qt::LeftButton);
     QVERIFY(!screen->isVisible());
     QVERIFY(windows().find(QStringLiteral("Form1"))->isVisible());
     QCOMPARE(sharedState().ExamMode, 11);
@@ -413,11 +472,13 @@ void WindowsTest::reviewClockAndReopening()
     QCOMPARE(text(QStringLiteral("Form11"), QStringLiteral("LblRec_Count11")), QStringLiteral("1"));
     QVERIFY(reviewCheck(1)->isVisibleTo(screen)); // the controls follow question 1 again
     screen->Timer1_Timer();
-    QCOMPARE(text(QStringLiteral("Form11"), QStringLiteral("lblClock")), QStringLiteral("00:00:03"));
+    QCOMPARE(text(QStringLiteral("Form11"), QStringLiteral("lblClock")),
+             QStringLiteral("00:00:03"));
     while (screen->elapsedSeconds() < 32767)
         screen->Timer1_Timer();
     screen->Timer1_Timer();
-    QCOMPARE(text(QStringLiteral("Form11"), QStringLiteral("lblClock")), QStringLiteral("09:06:07"));
+    QCOMPARE(text(QStringLiteral("Form11"), QStringLiteral("lblClock")),
+             QStringLiteral("09:06:07"));
 }
 
 void WindowsTest::emptyAnswerKey()
