@@ -213,7 +213,7 @@ void WrongAnswers::unloadSteps()
 
 void WrongAnswers::followExhibit()
 {
-    if (m_questionData->recordCount() == 0)
+    if (m_questionData->isEmpty())
         return; // an empty review: nothing to follow
     const QVariant diagram = m_questionData->field(QStringLiteral("diagram1"));
     sharedState().ExhibitPath = diagram.toString();
@@ -222,7 +222,7 @@ void WrongAnswers::followExhibit()
 
 void WrongAnswers::cmdNextQ_Click()
 {
-    if (m_questionData->recordCount() == 0)
+    if (m_questionData->isEmpty())
         return;
     m_questionData->moveNext();
     if (m_questionData->eof())
@@ -232,7 +232,7 @@ void WrongAnswers::cmdNextQ_Click()
 
 void WrongAnswers::cmdPrevQ_Click()
 {
-    if (m_questionData->recordCount() == 0)
+    if (m_questionData->isEmpty())
         return;
     m_questionData->movePrevious();
     if (m_questionData->bof())
@@ -242,7 +242,7 @@ void WrongAnswers::cmdPrevQ_Click()
 
 void WrongAnswers::Picture1_Click()
 {
-    if (m_questionData->recordCount() == 0)
+    if (m_questionData->isEmpty())
         return;
     OpenExhibit(m_questionData->field(QStringLiteral("diagram1")), objectName());
 }

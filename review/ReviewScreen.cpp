@@ -112,6 +112,8 @@ ReviewScreen::ReviewScreen(int exam) : Window(QStringLiteral("Form1%1").arg(exam
     m_questionData->setDatabaseName(QString::fromLatin1(editionSettings().DatabaseFile));
     m_questionData->setConnect(bankConnectString());
     m_questionData->setRecordSource(Schema::keyTable(exam));
+    // A key may hold many thousands of questions: the review reads them one at a time.
+    m_questionData->setCurrentRecordOnly(true);
     m_questionData->bind(id, QStringLiteral("ID"));
 
     auto* question = textBox(QStringLiteral("text2_0"), QStringLiteral("Question"),
@@ -215,7 +217,7 @@ bool ReviewScreen::move(void (DataSource::*step)())
 
 void ReviewScreen::CmdNextQ_Click()
 {
-    if (m_questionData->recordCount() == 0 || !move(&DataSource::moveNext))
+    if (m_questionData->isEmpty() || !move(&DataSource::moveNext))
         return;
     applyChoiceRule();
     m_reviewQuestionNumber = qint16(m_reviewQuestionNumber + 1);
@@ -231,7 +233,7 @@ void ReviewScreen::CmdNextQ_Click()
 
 void ReviewScreen::cmdPrevQ_Click()
 {
-    if (m_questionData->recordCount() == 0 || !move(&DataSource::movePrevious))
+    if (m_questionData->isEmpty() || !move(&DataSource::movePrevious))
         return;
     applyChoiceRule();
     m_reviewQuestionNumber = qint16(m_reviewQuestionNumber - 1);
@@ -247,14 +249,14 @@ void ReviewScreen::cmdPrevQ_Click()
 
 void ReviewScreen::Picture1_Click()
 {
-    if (m_questionData->recordCount() == 0)
+    if (m_questionData->isEmpty())
         return;
     OpenExhibit(m_questionData->field(QStringLiteral("diagram1")), objectName());
 }
 
 void ReviewScreen::cmdEnd_Click()
 {
-    if (m_questionData->recordCount() > 0 && move(&DataSource::moveFirst)) {
+    if (!m_questionData->isEmpty() && move(&DataSource::moveFirst)) {
         // The controls follow the question on show, so the next opening is consistent.
         applyChoiceRule();
         followExhibit();

@@ -20,12 +20,21 @@
 #error "TAVRO_MAKER_SITE must be set by the build"
 #endif
 
-QString makerSite() { return QStringLiteral(TAVRO_MAKER_SITE); }
+QString makerSite()
+{
+    return QStringLiteral(TAVRO_MAKER_SITE);
+}
 
 namespace {
 
-QUrl helpPage() { return QUrl(makerSite() + QStringLiteral("/help/help.htm")); }
-QUrl orderPage() { return QUrl(makerSite() + QStringLiteral("/order.htm")); }
+QUrl helpPage()
+{
+    return QUrl(makerSite() + QStringLiteral("/help/help.htm"));
+}
+QUrl orderPage()
+{
+    return QUrl(makerSite() + QStringLiteral("/order.htm"));
+}
 
 QPixmap programIcon()
 {
@@ -71,7 +80,8 @@ InfoPage::InfoPage(int page) : Window(QStringLiteral("Form3%1").arg(page))
     text->setObjectName(QString::fromLatin1(spec.textName));
     text->setAccessibleName(QString::fromLatin1(spec.caption));
     text->setReadOnly(spec.locked);
-    text->setVerticalScrollBarPolicy(spec.scrollBar ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    text->setVerticalScrollBarPolicy(spec.scrollBar ? Qt::ScrollBarAlwaysOn
+                                                    : Qt::ScrollBarAlwaysOff);
     text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     text->setTabChangesFocus(true);
     QPalette menuColour = text->palette();
@@ -194,9 +204,15 @@ bool frmAbout::load()
     return true;
 }
 
-void frmAbout::cmdOK_Click() { WindowRegistry::instance().unload(objectName()); }
+void frmAbout::cmdOK_Click()
+{
+    WindowRegistry::instance().unload(objectName());
+}
 
-void frmAbout::cmdSysInfo_Click() { StartSysInfo(); }
+void frmAbout::cmdSysInfo_Click()
+{
+    StartSysInfo();
+}
 
 void frmAbout::keyPressEvent(QKeyEvent* event)
 {

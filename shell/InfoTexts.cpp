@@ -100,7 +100,8 @@ If you find a question that is wrong or unclear, please tell us through the web 
 
 QString readMe()
 {
-    return QStringLiteral(R"(Welcome to Corvanti, the practice-exam simulator for the Pelnor Tavro certification.
+    return QStringLiteral(
+               R"(Welcome to Corvanti, the practice-exam simulator for the Pelnor Tavro certification.
 
 Contents
 1. Introduction

@@ -26,7 +26,10 @@ Handle nextHandle = 0x100;
 
 } // namespace
 
-void setValues(const Values& values) { store() = values; }
+void setValues(const Values& values)
+{
+    store() = values;
+}
 
 Value textValue(const QString& text)
 {
@@ -69,7 +72,10 @@ long RegQueryValueExA(Handle key, const QString& valueName, quint32*, quint32* t
     return ERROR_SUCCESS;
 }
 
-long RegCloseKey(Handle key) { return openKeys().remove(key) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND; }
+long RegCloseKey(Handle key)
+{
+    return openKeys().remove(key) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+}
 
 } // namespace Registry
 
@@ -120,12 +126,12 @@ void StartSysInfo()
         bool found = GetKeyValue(Registry::HKEY_LOCAL_MACHINE,
                                  QStringLiteral("SOFTWARE\\Microsoft\\Shared Tools\\MSINFO"),
                                  QStringLiteral("PATH"), path);
-        if (!found &&
-            GetKeyValue(Registry::HKEY_LOCAL_MACHINE,
-                        QStringLiteral("SOFTWARE\\Microsoft\\Shared Tools Location"),
-                        QStringLiteral("MSINFO"), path)) {
+        if (!found && GetKeyValue(Registry::HKEY_LOCAL_MACHINE,
+                                  QStringLiteral("SOFTWARE\\Microsoft\\Shared Tools Location"),
+                                  QStringLiteral("MSINFO"), path)) {
             // The folder and the program's name, with this platform's separator.
-            const QString program = QString(path + QStringLiteral("\\MSINFO32.EXE")).replace(u'\\', u'/');
+            const QString program =
+                QString(path + QStringLiteral("\\MSINFO32.EXE")).replace(u'\\', u'/');
             if (QFileInfo::exists(program)) {
                 path = program;
                 found = true;

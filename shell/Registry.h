@@ -36,7 +36,8 @@ void setValues(const Values& values);
 /// A text value as the registry stores it, with its terminating zero.
 Value textValue(const QString& text);
 
-long RegOpenKeyExA(Handle root, const QString& keyPath, quint32 options, quint32 access, Handle* key);
+long RegOpenKeyExA(Handle root, const QString& keyPath, quint32 options, quint32 access,
+                   Handle* key);
 long RegQueryValueExA(Handle key, const QString& valueName, quint32* reserved, quint32* type,
                       char* buffer, quint32* size);
 long RegCloseKey(Handle key);

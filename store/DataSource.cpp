@@ -29,12 +29,44 @@ void DataSource::bind(QWidget* control, const QString& field, const QByteArray& 
     m_bindings.append({control, field, property});
 }
 
+int DataSource::recordCount() const
+{
+    return m_cursor ? m_cursor->recordCount() : m_model.rowCount();
+}
+
+bool DataSource::eof() const
+{
+    return m_cursor ? m_cursor->eof() : isEmpty() || m_position >= m_model.rowCount();
+}
+
+bool DataSource::bof() const
+{
+    return m_cursor ? m_cursor->bof() : isEmpty() || m_position < 0;
+}
+
 void DataSource::writeBack()
 {
-    if (m_readOnly || !m_db || m_position < 0 || m_position >= recordCount())
+    if (m_readOnly || !m_db || m_position < 0 || m_position >= m_model.rowCount())
         return;
     m_mapper->submit();
     m_model.submitRow(m_position);
+}
+
+void DataSource::showCursorRecord()
+{
+    // Past either end the controls keep showing the last record.
+    if (const std::optional<qint64> rowid = m_cursor->currentRowid()) {
+        m_model.loadRecord(*m_db, m_cursor->table(), rowid);
+        m_position = 0;
+        m_mapper->setCurrentIndex(0);
+    }
+}
+
+void DataSource::moveCursor(void (Recordset::*step)())
+{
+    writeBack();
+    ((*m_cursor).*step)();
+    showCursorRecord();
 }
 
 void DataSource::refresh()
@@ -42,10 +74,19 @@ void DataSource::refresh()
     writeBack();
     if (!m_db)
         m_db.emplace(Database::open(m_fileName, m_connect));
+    m_cursor.reset();
     try {
-        m_model.load(*m_db, m_recordSource);
+        const QString table =
+            m_currentRecordOnly ? m_db->storedTableName(m_recordSource) : QString();
+        if (!table.isEmpty()) {
+            m_cursor.emplace(*m_db, table, RecordsetKind::Dynaset);
+            m_model.loadRecord(*m_db, table, m_cursor->currentRowid());
+        } else {
+            m_model.load(*m_db, m_recordSource);
+        }
     } catch (const StoreError&) {
         m_model.clear();
+        m_cursor.reset();
         m_position = -1;
         throw;
     }
@@ -60,7 +101,7 @@ void DataSource::refresh()
         else
             m_mapper->addMapping(b.control, column, b.property);
     }
-    m_position = recordCount() > 0 ? 0 : -1;
+    m_position = isEmpty() ? -1 : 0;
     if (m_position == 0)
         m_mapper->setCurrentIndex(0);
 }
@@ -72,6 +113,7 @@ void DataSource::close()
     writeBack();
     m_mapper->clearMapping();
     m_model.clear();
+    m_cursor.reset();
     m_db.reset();
     m_position = -1;
 }
@@ -88,24 +130,35 @@ void DataSource::moveTo(int position)
     writeBack();
     m_position = position;
     // Past either end there is no current record: the controls keep showing the last one.
-    if (position >= 0 && position < recordCount())
+    if (position >= 0 && position < m_model.rowCount())
         m_mapper->setCurrentIndex(position);
 }
 
 void DataSource::moveFirst()
 {
-    moveTo(recordCount() > 0 ? 0 : -1);
+    if (m_cursor)
+        return moveCursor(&Recordset::moveFirst);
+    moveTo(isEmpty() ? -1 : 0);
 }
+
 void DataSource::moveLast()
 {
-    moveTo(recordCount() - 1);
+    if (m_cursor)
+        return moveCursor(&Recordset::moveLast);
+    moveTo(m_model.rowCount() - 1);
 }
+
 void DataSource::moveNext()
 {
-    moveTo(std::min(m_position + 1, recordCount()));
+    if (m_cursor)
+        return moveCursor(&Recordset::moveNext);
+    moveTo(std::min(m_position + 1, m_model.rowCount()));
 }
+
 void DataSource::movePrevious()
 {
+    if (m_cursor)
+        return moveCursor(&Recordset::movePrevious);
     moveTo(std::max(m_position - 1, -1));
 }
 
@@ -116,7 +169,7 @@ QVariant DataSource::field(const QString& name) const
         throw StoreError(QStringLiteral("The question bank \"%1\" could not be used: the field "
                                         "\"%2\" is missing from \"%3\".")
                              .arg(m_fileName, name, m_recordSource));
-    if (m_position < 0 || m_position >= recordCount())
+    if (eof() || bof())
         return {};
     return m_model.value(m_position, column);
 }

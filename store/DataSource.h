@@ -2,6 +2,7 @@
 
 #include "store/Database.h"
 #include "store/RecordModel.h"
+#include "store/Recordset.h"
 
 #include <QObject>
 #include <QString>
@@ -25,6 +26,10 @@ public:
 
     void setDatabaseName(const QString& fileName) { m_fileName = fileName; }
     void setConnect(const QString& connect) { m_connect = connect; }
+    /// Holds only the current record of a table record source, reading each record as the
+    /// record set moves to it: for large tables visited one record at a time. The rows are then
+    /// not in model() all at once.
+    void setCurrentRecordOnly(bool on) { m_currentRecordOnly = on; }
     /// A read-only data source never writes its bound controls back.
     void setReadOnly(bool on) { m_readOnly = on; }
     /// A table name or a statement; takes effect at the next refresh().
@@ -43,9 +48,11 @@ public:
     bool isOpen() const { return m_db.has_value(); }
 
     // Record set operations. Each move writes back the current record first.
-    int recordCount() const { return m_model.rowCount(); }
-    bool eof() const { return recordCount() == 0 || m_position >= recordCount(); }
-    bool bof() const { return m_position < 0 || recordCount() == 0; }
+    int recordCount() const;
+    /// Whether the record set holds no record at all.
+    bool isEmpty() const { return m_model.rowCount() == 0; }
+    bool eof() const;
+    bool bof() const;
     void moveFirst();
     void moveLast();
     void moveNext();
@@ -65,11 +72,15 @@ public:
 
 private:
     void moveTo(int position);
+    /// Moves the cursor of a current-record-only source and shows the record it lands on.
+    void moveCursor(void (Recordset::*step)());
+    void showCursorRecord();
 
     QString m_fileName;
     QString m_connect;
     QString m_recordSource;
     std::optional<Database> m_db;
+    std::optional<Recordset> m_cursor;
     RecordModel m_model;
     QDataWidgetMapper* m_mapper;
     struct Binding {
@@ -80,4 +91,5 @@ private:
     QVector<Binding> m_bindings;
     int m_position = -1;
     bool m_readOnly = false;
+    bool m_currentRecordOnly = false;
 };

@@ -37,9 +37,7 @@ void RecordModel::load(Database& db, const QString& source)
     m_db = &db;
     m_columns.clear();
     m_rows.clear();
-    m_writable.clear();
     m_dirty.clear();
-    m_keyColumn = -1;
     QHash<QString, int> perTable;
     for (int i = 0; i < record.count(); ++i) {
         const QString origin = table.isEmpty() ? record.field(i).tableName() : table;
@@ -57,21 +55,7 @@ void RecordModel::load(Database& db, const QString& source)
             }
         }
     }
-    if (!m_updateTable.isEmpty()) {
-        QSqlQuery info = db.query(
-            QStringLiteral("SELECT name FROM pragma_table_info(?) WHERE pk = 1"), {m_updateTable});
-        const QString key = info.next() ? info.value(0).toString() : QString();
-        for (int i = 0; i < m_columns.size(); ++i) {
-            if (m_columns[i].table.compare(m_updateTable, Qt::CaseInsensitive) != 0)
-                continue;
-            if (m_columns[i].name.compare(key, Qt::CaseInsensitive) == 0 && m_keyColumn < 0)
-                m_keyColumn = i;
-            else
-                m_writable.insert(i);
-        }
-        if (m_keyColumn < 0)
-            m_writable.clear(); // without the key no row can be written back
-    }
+    setUpdateTable(db);
     while (q.next()) {
         QVector<QVariant> row(m_columns.size());
         for (int i = 0; i < m_columns.size(); ++i)
@@ -79,6 +63,55 @@ void RecordModel::load(Database& db, const QString& source)
         m_rows.append(row);
     }
     endResetModel();
+}
+
+void RecordModel::loadRecord(Database& db, const QString& table, std::optional<qint64> rowid)
+{
+    beginResetModel();
+    m_rows.clear();
+    m_dirty.clear();
+    if (m_db != &db || m_updateTable != table || m_columns.isEmpty()) {
+        m_db = &db;
+        m_columns.clear();
+        QSqlQuery info = db.query(QStringLiteral("SELECT name FROM pragma_table_info(?)"), {table});
+        while (info.next())
+            m_columns.append({info.value(0).toString(), table});
+        m_updateTable = table;
+        setUpdateTable(db);
+    }
+    if (rowid) {
+        QSqlQuery q = db.query(
+            QStringLiteral("SELECT * FROM %1 WHERE rowid = ?").arg(quoteName(table)), {*rowid});
+        if (q.next()) {
+            QVector<QVariant> row(m_columns.size());
+            for (int i = 0; i < m_columns.size(); ++i)
+                row[i] = q.value(i);
+            m_rows.append(row);
+        }
+    }
+    endResetModel();
+}
+
+// The update table's fields are writable, keyed by its primary key.
+void RecordModel::setUpdateTable(Database& db)
+{
+    m_writable.clear();
+    m_keyColumn = -1;
+    if (m_updateTable.isEmpty())
+        return;
+    QSqlQuery info = db.query(QStringLiteral("SELECT name FROM pragma_table_info(?) WHERE pk = 1"),
+                              {m_updateTable});
+    const QString key = info.next() ? info.value(0).toString() : QString();
+    for (int i = 0; i < m_columns.size(); ++i) {
+        if (m_columns[i].table.compare(m_updateTable, Qt::CaseInsensitive) != 0)
+            continue;
+        if (m_columns[i].name.compare(key, Qt::CaseInsensitive) == 0 && m_keyColumn < 0)
+            m_keyColumn = i;
+        else
+            m_writable.insert(i);
+    }
+    if (m_keyColumn < 0)
+        m_writable.clear(); // without the key no row can be written back
 }
 
 int RecordModel::rowCount(const QModelIndex& parent) const

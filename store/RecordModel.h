@@ -5,6 +5,7 @@
 #include <QAbstractTableModel>
 #include <QSet>
 #include <QVector>
+#include <optional>
 
 class Database;
 
@@ -20,6 +21,9 @@ public:
     /// Reads the rows of `source` (a table name or a statement). The update table is the table
     /// itself, or for a statement the table that most of its columns come from.
     void load(Database& db, const QString& source);
+    /// Holds only the row of `table` whose rowid is `rowid` (none when it is not set), with the
+    /// table's fields writable: the current record of a cursor over a large table.
+    void loadRecord(Database& db, const QString& table, std::optional<qint64> rowid);
     void clear();
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -40,6 +44,8 @@ public:
     void submitRow(int row);
 
 private:
+    void setUpdateTable(Database& db);
+
     Database* m_db = nullptr;
     QVector<Column> m_columns;
     QVector<QVector<QVariant>> m_rows;

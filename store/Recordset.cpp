@@ -2,6 +2,7 @@
 
 #include "store/StoreError.h"
 
+#include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -51,16 +52,22 @@ Recordset::Recordset(Database& db, const QString& source, RecordsetKind kind) : 
         m_isTable = true;
         m_table = stored;
         QSqlQuery info =
-            db.query(QStringLiteral("SELECT name, pk FROM pragma_table_info(?)"), {stored});
+            db.query(QStringLiteral("SELECT name, pk, type FROM pragma_table_info(?)"), {stored});
+        int keyParts = 0;
         while (info.next()) {
             m_columns.append({info.value(0).toString(), stored});
-            if (info.value(1).toInt() == 1)
+            if (info.value(1).toInt() > 0) {
+                ++keyParts;
                 m_keyColumn = info.value(0).toString();
+                m_keyIsRowid = info.value(2).toString().compare(QLatin1String("INTEGER"),
+                                                                Qt::CaseInsensitive) == 0;
+            }
         }
-        QSqlQuery keys =
-            db.query(QStringLiteral("SELECT rowid FROM %1 ORDER BY rowid").arg(quoteName(stored)));
-        while (keys.next())
-            m_keys.append(keys.value(0).toLongLong());
+        if (keyParts != 1) {
+            m_keyColumn.clear();
+            m_keyIsRowid = false;
+        }
+        moveFirst();
     } else {
         if (kind == RecordsetKind::Table)
             db.fail(QStringLiteral("the table \"%1\" is missing.").arg(source));
@@ -73,6 +80,110 @@ Recordset::Recordset(Database& db, const QString& source, RecordsetKind kind) : 
             m_rows.append(row);
         }
     }
+}
+
+Recordset::Recordset(Recordset&&) noexcept = default;
+Recordset& Recordset::operator=(Recordset&&) noexcept = default;
+Recordset::~Recordset() = default;
+
+QSqlQuery& Recordset::run(const QString& sql, const QVariantList& values) const
+{
+    std::shared_ptr<QSqlQuery>& q = m_statements[sql];
+    if (!q) {
+        q = std::make_shared<QSqlQuery>(m_db->handle());
+        q->setForwardOnly(true);
+        if (!q->prepare(sql.arg(quoteName(m_table))))
+            m_db->fail(q->lastError().databaseText());
+    }
+    q->finish();
+    for (int i = 0; i < values.size(); ++i)
+        q->bindValue(i, values[i]);
+    if (!q->exec())
+        m_db->fail(q->lastError().databaseText());
+    return *q;
+}
+
+bool Recordset::eof() const
+{
+    return m_isTable ? m_place == Place::After || m_place == Place::Empty
+                     : m_position >= int(m_rows.size());
+}
+
+bool Recordset::bof() const
+{
+    return m_isTable ? m_place == Place::Before || m_place == Place::Empty
+                     : m_position < 0 || m_rows.isEmpty();
+}
+
+int Recordset::recordCount() const
+{
+    if (!m_isTable)
+        return int(m_rows.size());
+    if (!m_count) {
+        QSqlQuery& q = run(QStringLiteral("SELECT count(*) FROM %1"), {});
+        m_count = q.next() ? q.value(0).toInt() : 0;
+        q.finish();
+    }
+    return *m_count;
+}
+
+void Recordset::moveToKey(const char* sql, const QVariantList& values, bool pastEnd)
+{
+    QSqlQuery& q = run(QString::fromLatin1(sql), values);
+    if (q.next()) {
+        m_key = q.value(0).toLongLong();
+        m_place = Place::On;
+    } else {
+        m_place = pastEnd ? Place::After : Place::Before;
+    }
+    q.finish();
+}
+
+void Recordset::moveFirst()
+{
+    if (!m_isTable) {
+        m_position = 0;
+        return;
+    }
+    moveToKey("SELECT rowid FROM %1 ORDER BY rowid LIMIT 1", {}, true);
+    if (m_place != Place::On)
+        m_place = Place::Empty;
+}
+
+void Recordset::moveLast()
+{
+    if (!m_isTable) {
+        m_position = int(m_rows.size()) - 1;
+        return;
+    }
+    moveToKey("SELECT rowid FROM %1 ORDER BY rowid DESC LIMIT 1", {}, false);
+    if (m_place != Place::On)
+        m_place = Place::Empty;
+}
+
+void Recordset::moveNext()
+{
+    if (!m_isTable) {
+        m_position = std::min(m_position + 1, int(m_rows.size()));
+        return;
+    }
+    if (m_place == Place::Before || m_place == Place::Empty)
+        moveFirst();
+    else if (m_place == Place::On)
+        moveToKey("SELECT rowid FROM %1 WHERE rowid > ? ORDER BY rowid LIMIT 1", {m_key}, true);
+}
+
+void Recordset::movePrevious()
+{
+    if (!m_isTable) {
+        m_position = std::max(m_position - 1, -1);
+        return;
+    }
+    if (m_place == Place::After || m_place == Place::Empty)
+        moveLast();
+    else if (m_place == Place::On)
+        moveToKey("SELECT rowid FROM %1 WHERE rowid < ? ORDER BY rowid DESC LIMIT 1", {m_key},
+                  false);
 }
 
 int Recordset::requireColumn(const QString& name) const
@@ -90,16 +201,15 @@ const QVector<QVariant>& Recordset::currentRow() const
         m_db->fail(QStringLiteral("there is no current record."));
     if (!m_isTable)
         return m_rows[m_position];
-    const qint64 key = m_keys[m_position];
-    if (key != m_cachedKey) {
-        QSqlQuery q = m_db->query(
-            QStringLiteral("SELECT * FROM %1 WHERE rowid = ?").arg(quoteName(m_table)), {key});
+    if (m_key != m_cachedKey) {
+        QSqlQuery& q = run(QStringLiteral("SELECT * FROM %1 WHERE rowid = ?"), {m_key});
         if (!q.next())
             m_db->fail(QStringLiteral("a record of \"%1\" has disappeared.").arg(m_table));
         m_cachedRow.resize(m_columns.size());
         for (int i = 0; i < m_columns.size(); ++i)
             m_cachedRow[i] = q.value(i);
-        m_cachedKey = key;
+        q.finish();
+        m_cachedKey = m_key;
     }
     return m_cachedRow;
 }
@@ -153,20 +263,16 @@ void Recordset::update()
         marks.append(QStringLiteral("?"));
         values.append(m_newValues.value(position));
     }
-    const QString sql =
-        names.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoteName(m_table))
-                        : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                              .arg(quoteName(m_table), names.join(u','), marks.join(u','));
-    QSqlQuery q = m_db->query(sql, values);
-    const qint64 key = q.lastInsertId().toLongLong();
+    // The table's name goes in through %1 when the statement is prepared.
+    const QString sql = names.isEmpty()
+                            ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES")
+                            : QStringLiteral("INSERT INTO %1 (") + names.join(u',') +
+                                  QStringLiteral(") VALUES (") + marks.join(u',') + u')';
+    run(sql, values).finish();
     m_adding = false;
     m_newValues.clear();
-    // Keep the keys in stored order; the current record stays the one it was.
-    const auto at = std::lower_bound(m_keys.begin(), m_keys.end(), key);
-    const int index = int(at - m_keys.begin());
-    m_keys.insert(index, key);
-    if (index <= m_position && m_position < count() - 1)
-        ++m_position;
+    if (m_count)
+        ++*m_count;
 }
 
 void Recordset::setIndex(const QString& name)
@@ -177,26 +283,20 @@ void Recordset::setIndex(const QString& name)
         m_db->fail(QStringLiteral("\"%1\" has no primary key.").arg(m_table));
 }
 
-void Recordset::positionOnKey(qint64 key)
-{
-    const auto at = std::lower_bound(m_keys.begin(), m_keys.end(), key);
-    m_noMatch = at == m_keys.end() || *at != key;
-    if (!m_noMatch)
-        m_position = int(at - m_keys.begin());
-}
-
 bool Recordset::seek(const QString& comparison, const QVariant& key)
 {
     if (comparison != QLatin1String("="))
         m_db->fail(QStringLiteral("only \"=\" is supported by Seek."));
     setIndex(QStringLiteral("primaryKey"));
-    QSqlQuery q = m_db->query(QStringLiteral("SELECT rowid FROM %1 WHERE %2 = ?")
-                                  .arg(quoteName(m_table), quoteName(m_keyColumn)),
-                              {key});
-    if (q.next())
-        positionOnKey(q.value(0).toLongLong());
-    else
-        m_noMatch = true;
+    QSqlQuery& q = run(QStringLiteral("SELECT rowid FROM %1 WHERE ") + quoteName(m_keyColumn) +
+                           QStringLiteral(" = ?"),
+                       {key});
+    m_noMatch = !q.next();
+    if (!m_noMatch) {
+        m_key = q.value(0).toLongLong();
+        m_place = Place::On;
+    }
+    q.finish();
     return !m_noMatch;
 }
 
@@ -204,14 +304,16 @@ bool Recordset::findFirst(const QString& field, const QVariant& value)
 {
     const int column = requireColumn(field);
     if (m_isTable) {
-        QSqlQuery q = m_db->query(QStringLiteral("SELECT rowid FROM %1 WHERE %2 = ? ORDER BY rowid "
-                                                 "LIMIT 1")
-                                      .arg(quoteName(m_table), quoteName(m_columns[column].name)),
-                                  {value});
-        if (q.next())
-            positionOnKey(q.value(0).toLongLong());
-        else
-            m_noMatch = true;
+        QSqlQuery& q =
+            run(QStringLiteral("SELECT rowid FROM %1 WHERE ") + quoteName(m_columns[column].name) +
+                    QStringLiteral(" = ? ORDER BY rowid LIMIT 1"),
+                {value});
+        m_noMatch = !q.next();
+        if (!m_noMatch) {
+            m_key = q.value(0).toLongLong();
+            m_place = Place::On;
+        }
+        q.finish();
         return !m_noMatch;
     }
     for (int i = 0; i < m_rows.size(); ++i) {

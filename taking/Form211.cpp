@@ -259,7 +259,7 @@ bool Form211::load()
         m_questionData->refresh();
         m_data1->refresh();
     });
-    if (!opened || outcome != DrawOutcome::Drawn || m_questionData->recordCount() == 0) {
+    if (!opened || outcome != DrawOutcome::Drawn || m_questionData->isEmpty()) {
         abandonOpening();
         return false;
     }

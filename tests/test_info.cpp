@@ -17,8 +17,14 @@
 
 namespace {
 
-WindowRegistry& windows() { return WindowRegistry::instance(); }
-Window* mainWindow() { return windows().window(QStringLiteral("Form1")); }
+WindowRegistry& windows()
+{
+    return WindowRegistry::instance();
+}
+Window* mainWindow()
+{
+    return windows().window(QStringLiteral("Form1"));
+}
 
 class UrlCatcher : public QObject {
     Q_OBJECT
@@ -75,11 +81,22 @@ void InfoTest::pages_data()
     QTest::addColumn<QString>("textBox");
     QTest::addColumn<bool>("locked");
     QTest::addColumn<QString>("heading");
-    QTest::newRow("Navigation") << "mnuHelpsubNavigate" << "Form31" << "Navigation" << "Text1" << true << "Reviews:";
-    QTest::newRow("Certification") << "mnuHelpSubCer" << "Form32" << "Certification.." << "Text1" << true
-                                   << "About Certification exams:";
-    QTest::newRow("Read Me") << "mnuhelpsubmnureadme" << "Form33" << "Read Me" << "Text1" << false << "Contents";
-    QTest::newRow("Ordering") << "mnuhelpsubmnuorder" << "Form34" << "Ordering" << "Text2" << false << "Ordering:";
+    QTest::newRow("Navigation") << "mnuHelpsubNavigate"
+                                << "Form31"
+                                << "Navigation"
+                                << "Text1" << true << "Reviews:";
+    QTest::newRow("Certification") << "mnuHelpSubCer"
+                                   << "Form32"
+                                   << "Certification.."
+                                   << "Text1" << true << "About Certification exams:";
+    QTest::newRow("Read Me") << "mnuhelpsubmnureadme"
+                             << "Form33"
+                             << "Read Me"
+                             << "Text1" << false << "Contents";
+    QTest::newRow("Ordering") << "mnuhelpsubmnuorder"
+                              << "Form34"
+                              << "Ordering"
+                              << "Text2" << false << "Ordering:";
 }
 
 void InfoTest::pages()
@@ -138,13 +155,17 @@ void InfoTest::aboutBox()
         QVERIFY(about && about->isVisible());
         QVERIFY(mainWindow()->isVisible());
         QCOMPARE(about->windowTitle(), QStringLiteral("About Corvanti"));
-        QCOMPARE(about->findChild<QLabel*>(QStringLiteral("lblTitle"))->text(), QStringLiteral("Corvanti"));
-        QCOMPARE(about->findChild<QLabel*>(QStringLiteral("lblVersion"))->text(), QStringLiteral("Version 3.1.0"));
-        const QString description = about->findChild<QLabel*>(QStringLiteral("lblDescription"))->text();
+        QCOMPARE(about->findChild<QLabel*>(QStringLiteral("lblTitle"))->text(),
+                 QStringLiteral("Corvanti"));
+        QCOMPARE(about->findChild<QLabel*>(QStringLiteral("lblVersion"))->text(),
+                 QStringLiteral("Version 3.1.0"));
+        const QString description =
+            about->findChild<QLabel*>(QStringLiteral("lblDescription"))->text();
         QVERIFY(description.startsWith(
             edition().traits.isDemo
-                ? QStringLiteral("Pelnor demo exam contains 20 questions. The full version will have 3 "
-                                 "tests, and test contains 60 questions. Most questions carry explanation")
+                ? QStringLiteral(
+                      "Pelnor demo exam contains 20 questions. The full version will have 3 "
+                      "tests, and test contains 60 questions. Most questions carry explanation")
                 : QStringLiteral("Each Exam contains 60 questions and you have to answer in 75 "
                                  "minutes or less.")));
         QVERIFY(about->findChild<QFrame*>(QStringLiteral("Line1_0")));
@@ -188,30 +209,37 @@ void InfoTest::systemInfo()
     if (setup == QLatin1String("path"))
         values[toolKey][QStringLiteral("PATH")] = Registry::textValue(tool);
     else if (setup == QLatin1String("path-missing"))
-        values[toolKey][QStringLiteral("PATH")] = Registry::textValue(dir.file(QStringLiteral("nothing")));
+        values[toolKey][QStringLiteral("PATH")] =
+            Registry::textValue(dir.file(QStringLiteral("nothing")));
     else if (setup == QLatin1String("location"))
-        values[locationKey][QStringLiteral("MSINFO")] = Registry::textValue(dir.file(QStringLiteral("tools")));
+        values[locationKey][QStringLiteral("MSINFO")] =
+            Registry::textValue(dir.file(QStringLiteral("tools")));
     else if (setup == QLatin1String("location-missing"))
         values[locationKey][QStringLiteral("MSINFO")] = Registry::textValue(dir.path());
     else if (setup == QLatin1String("binary"))
         values[toolKey][QStringLiteral("PATH")] = raw(3, QByteArray("\x01\x02", 2));
     else if (setup == QLatin1String("number"))
-        values[toolKey][QStringLiteral("PATH")] = raw(Registry::REG_DWORD, QByteArray("\x2a\x00\x00\x00", 4));
+        values[toolKey][QStringLiteral("PATH")] =
+            raw(Registry::REG_DWORD, QByteArray("\x2a\x00\x00\x00", 4));
     else if (setup == QLatin1String("zero"))
-        values[toolKey][QStringLiteral("PATH")] = raw(Registry::REG_SZ, tool.toLocal8Bit() + '\0', 0);
+        values[toolKey][QStringLiteral("PATH")] =
+            raw(Registry::REG_SZ, tool.toLocal8Bit() + '\0', 0);
     else if (setup == QLatin1String("long"))
         values[toolKey][QStringLiteral("PATH")] = Registry::textValue(QString(2000, u'x'));
     Registry::setValues(values);
 
     mainWindow()->findChild<QAction*>(QStringLiteral("mnuHelpsubCertification"))->trigger();
-    auto* sysInfo = windows().find(QStringLiteral("frmAbout"))->findChild<QPushButton*>(QStringLiteral("cmdSysInfo"));
+    auto* sysInfo = windows()
+                        .find(QStringLiteral("frmAbout"))
+                        ->findChild<QPushButton*>(QStringLiteral("cmdSysInfo"));
     QString message;
     if (!starts)
         pressOnNextModal(QStringLiteral("OK"), &message);
     QTest::mouseClick(sysInfo, Qt::LeftButton);
     if (starts) {
-        const QString marker = setup == QLatin1String("location") ? dir.file(QStringLiteral("tools/started"))
-                                                                  : dir.file(QStringLiteral("started"));
+        const QString marker = setup == QLatin1String("location")
+                                   ? dir.file(QStringLiteral("tools/started"))
+                                   : dir.file(QStringLiteral("started"));
         QTRY_VERIFY(QFile::exists(marker));
     } else {
         QCOMPARE(message, QStringLiteral("System Information Is Unavailable At This Time"));

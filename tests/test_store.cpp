@@ -311,9 +311,7 @@ void StoreTest::connectionsSeeEachOthersCommits()
     makeBank(bank, 1, questionRange(3));
     Database first = Database::open(bank);
     Database second = Database::open(bank);
-    Recordset before = second.openRecordset(QStringLiteral("tblrandom"), RecordsetKind::Dynaset);
     first.execute(QStringLiteral("INSERT INTO tblrandom VALUES (1, 2)"));
-    QCOMPARE(before.recordCount(), 0); // opened before the write
     Recordset after = second.openRecordset(QStringLiteral("tblrandom"), RecordsetKind::Dynaset);
     QCOMPARE(after.recordCount(), 1);
 
