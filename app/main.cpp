@@ -4,6 +4,7 @@
 #include "shell/WindowRegistry.h"
 
 #include <QApplication>
+#include <QTimer>
 
 int main(int argc, char* argv[])
 {
@@ -14,6 +15,9 @@ int main(int argc, char* argv[])
 
     registerAllWindows();
     WindowRegistry::instance().show(QStringLiteral("Form1"));
+    // For start-up measurements: end as soon as the main window has been shown.
+    if (qEnvironmentVariableIsSet("CORVANTI_QUIT_WHEN_SHOWN"))
+        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
     const int result = QApplication::exec();
     WindowRegistry::instance().releaseAll();
     return result;

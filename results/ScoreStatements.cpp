@@ -18,8 +18,10 @@ QString forExam(const QStringList& pieces, int n)
     return statement;
 }
 
-// Only the questions asked in this exam count.
-const QString drawn = QStringLiteral(" INNER JOIN tblrandom ON tblrandom.ID = exam1.ID ");
+// Only the questions asked in this exam count. The draw table leads the join (CROSS JOIN fixes
+// the order), so the statements read the drawn questions by key, whatever the bank's size.
+const QString fromDrawn =
+    QStringLiteral(" FROM tblrandom CROSS JOIN exam1 ON exam1.ID = tblrandom.ID ");
 
 const QStringList answerColumns{QStringLiteral("SELECT exam1.ID, exam1.correctanswer1, "),
                                 QStringLiteral(" exam1.correctanswer2, exam1.correctanswer3, "),
@@ -28,8 +30,8 @@ const QStringList answerColumns{QStringLiteral("SELECT exam1.ID, exam1.correctan
                                 QStringLiteral(" exam1.answer4, exam1.explanation ")};
 
 const QStringList joinAndFirstCondition{
-    QStringLiteral(" FROM exam1 INNER JOIN exam11 "), QStringLiteral(" ON exam1.ID = exam11.ID "),
-    drawn, QStringLiteral(" WHERE (([exam1].[id]=[exam11].[id]) AND ")};
+    fromDrawn, QStringLiteral(" INNER JOIN exam11 "), QStringLiteral(" ON exam1.ID = exam11.ID "),
+    QStringLiteral(" WHERE (([exam1].[id]=[exam11].[id]) AND ")};
 
 const QStringList anyFlagDiffers{
     QStringLiteral(" ([exam1].[correctanswer1]<>[exam11].[correctanswer1]) "),
@@ -60,8 +62,7 @@ QString rightAnswers(int n)
 QString categoryQuestions(int n)
 {
     return forExam(
-        {QStringLiteral("Select exam1.catid From exam1 "), drawn, QStringLiteral(" WHERE catid=")},
-        n);
+        {QStringLiteral("Select exam1.catid "), fromDrawn, QStringLiteral(" WHERE catid=")}, n);
 }
 
 QString categoryRightAnswers(int n)

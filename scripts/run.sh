@@ -27,4 +27,4 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLAT
     export QT_QPA_PLATFORM=offscreen
 fi
 cd "$work"
-exec "$root/build/app/tavro_$edition"
+exec "$root/build/bin/tavro_$edition"

@@ -17,8 +17,23 @@
 
 namespace Ops {
 
+namespace {
+std::function<int(const QString&)>& messageBoxHandler()
+{
+    static std::function<int(const QString&)> handler;
+    return handler;
+}
+} // namespace
+
+void setMessageBoxHandler(std::function<int(const QString&)> handler)
+{
+    messageBoxHandler() = std::move(handler);
+}
+
 int messageBox(const QString& text, Buttons buttons, Icon icon, const QString& title)
 {
+    if (messageBoxHandler())
+        return messageBoxHandler()(text);
     QMessageBox box(icon == Icon::Warning ? QMessageBox::Warning : QMessageBox::NoIcon,
                     title.isEmpty() ? AppInfo::title : title, text);
     box.setObjectName(QStringLiteral("MessageBox"));

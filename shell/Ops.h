@@ -23,6 +23,10 @@ enum class Icon { None, Warning };
 int messageBox(const QString& text, Buttons buttons = Buttons::Ok, Icon icon = Icon::None,
                const QString& title = QString());
 
+/// Answers message boxes without showing them (benchmarks): the handler gets the text and
+/// returns the button pressed. An empty function restores the real message box.
+void setMessageBoxHandler(std::function<int(const QString&)> handler);
+
 /// Shows a modal input box; returns the edited text, or the empty text on Cancel.
 QString inputBox(const QString& prompt, const QString& title, const QString& defaultText);
 

@@ -76,6 +76,13 @@ Database Database::open(const QString& fileName, const QString& connect)
         throw StoreError(
             openFailure(fileName, QStringLiteral("it is not a question bank or it is damaged (%1).")
                                       .arg(probe.lastError().databaseText())));
+    // Write-ahead logging: each commit is one append to the log, in the file system before the
+    // statement returns, so a program crash loses no committed answer; readers and the writer do
+    // not block each other. Synchronous NORMAL leaves the log's flush to disk to checkpoints:
+    // after a power loss the bank is consistent, with at most the last commits missing.
+    if (!probe.exec(QStringLiteral("PRAGMA journal_mode = WAL")) ||
+        !probe.exec(QStringLiteral("PRAGMA synchronous = NORMAL")))
+        throw StoreError(openFailure(fileName, probe.lastError().databaseText()));
     return db;
 }
 

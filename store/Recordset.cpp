@@ -127,6 +127,16 @@ int Recordset::recordCount() const
     return *m_count;
 }
 
+bool Recordset::holdsAtLeast(int n) const
+{
+    if (!m_isTable || m_count)
+        return recordCount() >= n;
+    QSqlQuery& q = run(QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM %1 LIMIT ?)"), {n});
+    const bool enough = q.next() && q.value(0).toInt() >= n;
+    q.finish();
+    return enough;
+}
+
 void Recordset::moveToKey(const char* sql, const QVariantList& values, bool pastEnd)
 {
     QSqlQuery& q = run(QString::fromLatin1(sql), values);

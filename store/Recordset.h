@@ -40,6 +40,8 @@ public:
     bool bof() const;
     /// The number of records: non-zero exactly when the set holds one.
     int recordCount() const;
+    /// Whether the set holds at least `n` records; reads no more than `n` of them.
+    bool holdsAtLeast(int n) const;
     void moveFirst();
     void moveLast();
     void moveNext();

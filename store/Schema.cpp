@@ -72,12 +72,28 @@ QStringList informationFields()
             QStringLiteral("test_disclaimer"), QStringLiteral("number_of_questions")};
 }
 
+QString answeredCondition()
+{
+    return QStringLiteral(
+        " WHERE (correctanswer1 <> 0 OR correctanswer2 <> 0 OR correctanswer3 <> 0 OR "
+        "correctanswer4 <> 0)");
+}
+
 QStringList createStatements(int examCount)
 {
     QStringList statements;
     for (int n = 1; n <= examCount; ++n) {
         statements.append(createTable(examTable(n), examFields()));
         statements.append(createTable(keyTable(n), keyFields()));
+        // The answered rows of the running exam, so clearing them does not read the whole bank.
+        statements.append(QStringLiteral("CREATE INDEX %1 ON %2 (ID)")
+                              .arg(quoteName(examTable(n) + QStringLiteral("_answered")),
+                                   quoteName(examTable(n))) +
+                          answeredCondition());
+        // A small index: counting the questions reads it instead of the whole table.
+        statements.append(QStringLiteral("CREATE INDEX %1 ON %2 (catid)")
+                              .arg(quoteName(examTable(n) + QStringLiteral("_category")),
+                                   quoteName(examTable(n))));
     }
     // The draw: one row per drawn question, in draw order; a question is drawn at most once.
     statements.append(QStringLiteral(

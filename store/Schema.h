@@ -26,6 +26,10 @@ QStringList keyFields();
 /// The six fields of the exam information table.
 QStringList informationFields();
 
+/// " WHERE" and the condition that an exam table's row has an answer flag set; the partial
+/// index of answered rows is defined on it, so statements that use it find those rows quickly.
+QString answeredCondition();
+
 /// The statements that create every table of a bank with `examCount` exams.
 QStringList createStatements(int examCount);
 

@@ -8,7 +8,10 @@
 #include "store/Schema.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QRandomGenerator>
+#include <QSet>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <cmath>
 
@@ -32,27 +35,31 @@ DrawOutcome DrawQuestionSet(int& count, const DrawOptions& options)
     db.transaction([&] {
         db.execute(QStringLiteral("delete from tblrandom;"));
         Recordset exam = db.openRecordset(Schema::examTable(examNumber), RecordsetKind::Table);
-        const int total = exam.recordCount();
         qint32 first = 0, last = -1;
-        if (total > 0) {
-            exam.moveFirst();
+        exam.moveFirst();
+        if (!exam.eof()) {
             first = exam.field(QStringLiteral("ID")).toInt();
             exam.moveLast();
             last = exam.field(QStringLiteral("ID")).toInt();
         }
         Recordset draw = db.openRecordset(QStringLiteral("tblrandom"), RecordsetKind::Dynaset);
-        if (total < count) {
+        // Whether the bank holds enough questions, without counting every one of a large bank.
+        if (!exam.holdsAtLeast(count)) {
             outcome = DrawOutcome::BankTooSmall;
             message = tooSmall;
             return;
         }
         // The attempts end only when the ID range holds enough questions; a bank not stored in
         // ascending ID order could hold fewer than requested, and the draw would never finish.
-        QSqlQuery inRange =
-            db.query(QStringLiteral("SELECT count(*) FROM %1 WHERE ID BETWEEN ? AND ?")
-                         .arg(Schema::examTable(examNumber)),
-                     {first, last});
-        const qint64 available = inRange.next() ? inRange.value(0).toLongLong() : 0;
+        // A table stored in key order holds all its questions in the range.
+        qint64 available = count;
+        if (!exam.storedInKeyOrder() || first > last) {
+            QSqlQuery inRange =
+                db.query(QStringLiteral("SELECT count(*) FROM %1 WHERE ID BETWEEN ? AND ?")
+                             .arg(Schema::examTable(examNumber)),
+                         {first, last});
+            available = inRange.next() ? inRange.value(0).toLongLong() : 0;
+        }
         if (available < count) {
             outcome = DrawOutcome::CannotFinish;
             message =
@@ -75,31 +82,58 @@ DrawOutcome DrawQuestionSet(int& count, const DrawOptions& options)
         const double expected = double(count) * range / double(available - count + 2);
         const qint64 maxAttempts = std::max<qint64>(100000, qint64(expected * 50.0));
         exam.setIndex(QStringLiteral("primaryKey"));
+        // Candidates are drawn in batches and looked up in the bank together, by key; each is then
+        // kept or rejected in draw order, exactly as one at a time. A candidate seen before is
+        // not looked up again: a bank with gaps, or one hardly larger than the draw, offers the
+        // same candidates again and again.
+        constexpr int batchSize = 64;
+        QStringList marks;
+        for (int b = 0; b < batchSize; ++b)
+            marks.append(QStringLiteral("?"));
+        QSqlQuery lookup(db.handle());
+        lookup.setForwardOnly(true);
+        if (!lookup.prepare(QStringLiteral("SELECT ID FROM %1 WHERE ID IN (%2)")
+                                .arg(quoteName(Schema::examTable(examNumber)), marks.join(u','))))
+            db.fail(lookup.lastError().databaseText());
+        QHash<qint32, bool> inBank;
+        // The draw table holds exactly the questions kept so far, in this transaction.
+        QSet<qint32> drawn;
         int i = 1;
-        for (qint64 attempt = 0; i != count; ++attempt) {
-            if (attempt >= maxAttempts) {
-                count -= 1;
-                outcome = DrawOutcome::CannotFinish;
-                message = QStringLiteral("The questions of this exam could not be drawn from the "
-                                         "question bank \"%1\" after %2 attempts.")
-                              .arg(fileName)
-                              .arg(maxAttempts);
-                db.execute(QStringLiteral("delete from tblrandom;"));
-                return;
+        qint64 attempt = 0;
+        while (i != count) {
+            QVector<qint32> batch(batchSize);
+            for (qint32& candidate : batch)
+                candidate = qint32(std::floor(range * random.generateDouble() + double(first)));
+            for (int b = 0; b < batchSize; ++b)
+                lookup.bindValue(b, inBank.contains(batch[b]) ? QVariant() : QVariant(batch[b]));
+            if (!lookup.exec())
+                db.fail(lookup.lastError().databaseText());
+            for (qint32 candidate : batch)
+                inBank.insert(candidate, inBank.value(candidate, false));
+            while (lookup.next())
+                inBank.insert(lookup.value(0).toInt(), true);
+            lookup.finish();
+            for (int b = 0; b < batchSize && i != count; ++b, ++attempt) {
+                if (attempt >= maxAttempts) {
+                    count -= 1;
+                    outcome = DrawOutcome::CannotFinish;
+                    message = QStringLiteral("The questions of this exam could not be drawn from "
+                                             "the question bank \"%1\" after %2 attempts.")
+                                  .arg(fileName)
+                                  .arg(maxAttempts);
+                    db.execute(QStringLiteral("delete from tblrandom;"));
+                    return;
+                }
+                const qint32 candidate = batch[b];
+                if (!inBank.value(candidate) || drawn.contains(candidate))
+                    continue;
+                draw.addNew();
+                draw.setField(QStringLiteral("sl_no"), i);
+                draw.setField(QStringLiteral("ID"), candidate);
+                draw.update();
+                drawn.insert(candidate);
+                ++i;
             }
-            const double r = random.generateDouble();
-            const qint32 candidate = qint32(std::floor(range * r + double(first)));
-            exam.seek(QStringLiteral("="), candidate);
-            if (exam.noMatch())
-                continue;
-            draw.findFirst(QStringLiteral("ID"), candidate);
-            if (!draw.noMatch())
-                continue;
-            draw.addNew();
-            draw.setField(QStringLiteral("sl_no"), i);
-            draw.setField(QStringLiteral("ID"), candidate);
-            draw.update();
-            ++i;
         }
     });
     if (!message.isEmpty())

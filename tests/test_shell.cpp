@@ -339,6 +339,7 @@ void ShellTest::badBankFiles()
         db.execute(QStringLiteral("DROP TABLE exam11"));
     } else if (kind == QLatin1String("nofield")) {
         Database db = Database::open(bank);
+        db.execute(QStringLiteral("DROP INDEX exam1_category"));
         db.execute(QStringLiteral("ALTER TABLE exam1 DROP COLUMN catid"));
     }
 

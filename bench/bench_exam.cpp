@@ -1,0 +1,236 @@
+// What a candidate waits for, at every bank size: the draw, opening the exam screen, moving
+// between questions, scoring, clearing the answers, and the answer-key review.
+#include "app/Windows.h"
+#include "bench/BenchBank.h"
+#include "editions/Edition.h"
+#include "results/ComputeScore.h"
+#include "review/ReviewScreen.h"
+#include "shell/Ops.h"
+#include "shell/SharedState.h"
+#include "shell/WindowRegistry.h"
+#include "store/AnswerFlags.h"
+#include "store/Database.h"
+#include "taking/DrawQuestionSet.h"
+#include "taking/Form211.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+QString bankFile()
+{
+    return QString::fromLatin1(editionSettings().DatabaseFile);
+}
+WindowRegistry& windows()
+{
+    return WindowRegistry::instance();
+}
+
+// Runs the benchmark in the bank's folder, as the program runs in its working directory.
+void enterBank(benchmark::State& state)
+{
+    QDir::setCurrent(benchBankFolder(int(state.range(0)), state.range(1) != 0));
+    sharedState() = SharedState();
+    sharedState().ExamMode = 1;
+}
+
+long residentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    status.open(QIODevice::ReadOnly);
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    }
+    return 0;
+}
+
+void BM_Draw(benchmark::State& state)
+{
+    enterBank(state);
+    quint64 seed = 1;
+    for (auto _ : state) {
+        int count = editionSettings().DrawSize;
+        if (DrawQuestionSet(count, {QString(), seed++}) != DrawOutcome::Drawn)
+            state.SkipWithError("draw failed");
+    }
+}
+
+void BM_DrawRefused(benchmark::State& state)
+{
+    enterBank(state);
+    for (auto _ : state) {
+        int count = int(state.range(0)) + 1;
+        if (DrawQuestionSet(count) != DrawOutcome::BankTooSmall)
+            state.SkipWithError("the draw was not refused");
+    }
+}
+
+void BM_OpenExamScreen(benchmark::State& state)
+{
+    enterBank(state);
+    for (auto _ : state) {
+        sharedState().ExamMode = 1;
+        if (!windows().show(QStringLiteral("Form211")))
+            state.SkipWithError("the exam screen did not open");
+        state.PauseTiming();
+        windows().release(QStringLiteral("Form211"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        sharedState().QuestionNumber = 0;
+        state.ResumeTiming();
+    }
+}
+
+Form211* openExam()
+{
+    sharedState().ExamMode = 1;
+    windows().show(QStringLiteral("Form211"));
+    return qobject_cast<Form211*>(windows().find(QStringLiteral("Form211")));
+}
+
+void closeExam()
+{
+    windows().release(QStringLiteral("Form211"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void BM_NextWithAnswer(benchmark::State& state)
+{
+    enterBank(state);
+    Form211* exam = openExam();
+    bool forward = true;
+    for (auto _ : state) {
+        auto* check = exam->findChild<QCheckBox*>(QStringLiteral("Check2"));
+        check->setChecked(!check->isChecked());
+        if (sharedState().QuestionNumber == editionSettings().DrawSize)
+            forward = false;
+        else if (sharedState().QuestionNumber == 1)
+            forward = true;
+        forward ? exam->CmdNextQ_Click() : exam->cmdPrevQ_Click();
+    }
+    closeExam();
+}
+
+void BM_JumpWholeSet(benchmark::State& state)
+{
+    enterBank(state);
+    Form211* exam = openExam();
+    for (auto _ : state) {
+        for (int i = 0; i < editionSettings().DrawSize; ++i)
+            exam->CmdNextQ_Click();
+        for (int i = 0; i < editionSettings().DrawSize; ++i)
+            exam->cmdPrevQ_Click();
+    }
+    closeExam();
+}
+
+void BM_ComputeScore(benchmark::State& state)
+{
+    enterBank(state);
+    int count = editionSettings().DrawSize;
+    DrawQuestionSet(count, {QString(), 7});
+    Database db = Database::open(bankFile());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ComputeScore(db, 1));
+}
+
+void BM_ResetAnswerFlags(benchmark::State& state)
+{
+    enterBank(state);
+    int count = editionSettings().DrawSize;
+    DrawQuestionSet(count, {QString(), 7});
+    Database db = Database::open(bankFile());
+    for (auto _ : state) {
+        state.PauseTiming();
+        db.execute(QStringLiteral(
+            "UPDATE exam1 SET correctanswer2 = 1 WHERE ID IN (SELECT ID FROM tblrandom)"));
+        state.ResumeTiming();
+        ResetAnswerFlags(db, 1);
+    }
+}
+
+void BM_OpenReview(benchmark::State& state)
+{
+    enterBank(state);
+    for (auto _ : state) {
+        sharedState().ExamMode = 11;
+        windows().show(QStringLiteral("Form11"));
+        state.PauseTiming();
+        windows().release(QStringLiteral("Form11"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+}
+
+void BM_ReviewStep(benchmark::State& state)
+{
+    enterBank(state);
+    sharedState().ExamMode = 11;
+    windows().show(QStringLiteral("Form11"));
+    auto* review = qobject_cast<ReviewScreen*>(windows().find(QStringLiteral("Form11")));
+    for (auto _ : state) {
+        if (review->reviewQuestionNumber() >= 200)
+            review->cmdEnd_Click();
+        review->CmdNextQ_Click();
+    }
+    windows().release(QStringLiteral("Form11"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// The memory an exam takes on top of the program: resident size with the exam screen open.
+void BM_ExamMemory(benchmark::State& state)
+{
+    enterBank(state);
+    long before = 0, during = 0;
+    for (auto _ : state) {
+        before = residentKiB();
+        Form211* exam = openExam();
+        for (int i = 0; i < editionSettings().DrawSize; ++i)
+            exam->CmdNextQ_Click();
+        during = residentKiB();
+        closeExam();
+    }
+    state.counters["rss_kib"] = double(during);
+    state.counters["rss_growth_kib"] = double(during - before);
+}
+
+void sizes(benchmark::internal::Benchmark* b)
+{
+    for (int gaps : {0, 1})
+        for (int size : benchSizes())
+            b->Args({size, gaps});
+    b->ArgNames({"questions", "gaps"});
+    b->Unit(benchmark::kMillisecond);
+}
+
+} // namespace
+
+BENCHMARK(BM_Draw)->Apply(sizes);
+BENCHMARK(BM_DrawRefused)->Apply(sizes);
+BENCHMARK(BM_OpenExamScreen)->Apply(sizes);
+BENCHMARK(BM_NextWithAnswer)->Apply(sizes);
+BENCHMARK(BM_JumpWholeSet)->Apply(sizes);
+BENCHMARK(BM_ComputeScore)->Apply(sizes);
+BENCHMARK(BM_ResetAnswerFlags)->Apply(sizes);
+BENCHMARK(BM_OpenReview)->Apply(sizes);
+BENCHMARK(BM_ReviewStep)->Apply(sizes);
+BENCHMARK(BM_ExamMemory)->Apply(sizes)->Iterations(1);
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    registerAllWindows();
+    // A bank too small for the draw is refused with a message; here nobody reads it.
+    Ops::setMessageBoxHandler([](const QString&) { return int(Ops::Ok); });
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    windows().releaseAll();
+    return 0;
+}
