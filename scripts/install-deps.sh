@@ -10,6 +10,7 @@ packages=(
     fonts-dejavu-core
     clang-format
     sqlite3
+    python3 gnuplot-nox
 )
 
 missing=()

@@ -137,16 +137,41 @@ void Database::fail(const QString& reason) const
     throw StoreError(failureText(reason));
 }
 
+namespace {
+
+// The engine's reason in the candidate's words where it has a common cause.
+QString reasonOf(const QSqlError& error)
+{
+    const QString code = error.nativeErrorCode();
+    if (code == QLatin1String("5") || code == QLatin1String("6"))
+        return QStringLiteral("the question bank is busy: another program is using it. Close that "
+                              "program, or try again in a moment.");
+    if (code == QLatin1String("8"))
+        return QStringLiteral("the file is read-only, so answers could not be stored. Make the "
+                              "file writable and try again.");
+    if (code == QLatin1String("13"))
+        return QStringLiteral("the disk is full, so answers could not be stored. Free some space "
+                              "and try again.");
+    return error.databaseText();
+}
+
+} // namespace
+
+void Database::fail(const QSqlError& error) const
+{
+    fail(reasonOf(error));
+}
+
 QSqlQuery Database::query(const QString& sql, const QVariantList& values)
 {
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
     if (!q.prepare(sql))
-        fail(q.lastError().databaseText());
+        fail(reasonOf(q.lastError()));
     for (const QVariant& v : values)
         q.addBindValue(v);
     if (!q.exec())
-        fail(q.lastError().databaseText());
+        fail(reasonOf(q.lastError()));
     return q;
 }
 
@@ -164,13 +189,13 @@ Recordset Database::openRecordset(const QString& source, RecordsetKind kind)
 void Database::begin()
 {
     if (!m_db.transaction())
-        fail(m_db.lastError().databaseText());
+        fail(reasonOf(m_db.lastError()));
 }
 
 void Database::commit()
 {
     if (!m_db.commit()) {
-        const QString reason = m_db.lastError().databaseText();
+        const QString reason = reasonOf(m_db.lastError());
         m_db.rollback();
         fail(reason);
     }

@@ -5,6 +5,7 @@
 #include <QVariant>
 #include <QVariantList>
 
+class QSqlError;
 class QSqlQuery;
 class Recordset;
 
@@ -61,6 +62,9 @@ public:
     /// The text of a failure on this file: names the file, then the engine's reason.
     QString failureText(const QString& reason) const;
     [[noreturn]] void fail(const QString& reason) const;
+    /// Fails with the engine's error, in the candidate's words where it has a common cause (a
+    /// busy bank, a read-only file, a full disk).
+    [[noreturn]] void fail(const QSqlError& error) const;
 
 private:
     Database() = default;

@@ -93,13 +93,13 @@ QSqlQuery& Recordset::run(const QString& sql, const QVariantList& values) const
         q = std::make_shared<QSqlQuery>(m_db->handle());
         q->setForwardOnly(true);
         if (!q->prepare(sql.arg(quoteName(m_table))))
-            m_db->fail(q->lastError().databaseText());
+            m_db->fail(q->lastError());
     }
     q->finish();
     for (int i = 0; i < values.size(); ++i)
         q->bindValue(i, values[i]);
     if (!q->exec())
-        m_db->fail(q->lastError().databaseText());
+        m_db->fail(q->lastError());
     return *q;
 }
 

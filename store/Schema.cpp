@@ -12,6 +12,10 @@ QString keyTable(int n)
 {
     return QStringLiteral("exam%1%1").arg(n);
 }
+QString idIndex(int n)
+{
+    return examTable(n) + QStringLiteral("_ids");
+}
 
 namespace {
 
@@ -90,6 +94,9 @@ QStringList createStatements(int examCount)
                               .arg(quoteName(examTable(n) + QStringLiteral("_answered")),
                                    quoteName(examTable(n))) +
                           answeredCondition());
+        // The IDs alone: the draw looks up candidates here without reading the questions.
+        statements.append(QStringLiteral("CREATE INDEX %1 ON %2 (ID)")
+                              .arg(quoteName(idIndex(n)), quoteName(examTable(n))));
         // A small index: counting the questions reads it instead of the whole table.
         statements.append(QStringLiteral("CREATE INDEX %1 ON %2 (catid)")
                               .arg(quoteName(examTable(n) + QStringLiteral("_category")),

@@ -12,6 +12,8 @@ namespace Schema {
 QString examTable(int n);
 /// The answer key of exam `n`: "exam" and the number written twice, "exam11".
 QString keyTable(int n);
+/// The index of exam `n`'s question IDs.
+QString idIndex(int n);
 
 inline const QString drawTable = QStringLiteral("tblrandom");
 inline const QString shownAnswerTable = QStringLiteral("showans");

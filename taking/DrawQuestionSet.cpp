@@ -92,9 +92,18 @@ DrawOutcome DrawQuestionSet(int& count, const DrawOptions& options)
             marks.append(QStringLiteral("?"));
         QSqlQuery lookup(db.handle());
         lookup.setForwardOnly(true);
-        if (!lookup.prepare(QStringLiteral("SELECT ID FROM %1 WHERE ID IN (%2)")
-                                .arg(quoteName(Schema::examTable(examNumber)), marks.join(u','))))
-            db.fail(lookup.lastError().databaseText());
+        // The bank's index of IDs answers the lookups from a few small pages, where it exists.
+        QSqlQuery hasIndex = db.query(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = "
+                                                     "'index' AND name = ?"),
+                                      {Schema::idIndex(examNumber)});
+        const QString indexed = hasIndex.next() ? QStringLiteral(" INDEXED BY ") +
+                                                      quoteName(Schema::idIndex(examNumber))
+                                                : QString();
+        hasIndex.finish();
+        if (!lookup.prepare(
+                QStringLiteral("SELECT ID FROM %1%2 WHERE ID IN (%3)")
+                    .arg(quoteName(Schema::examTable(examNumber)), indexed, marks.join(u','))))
+            db.fail(lookup.lastError());
         QHash<qint32, bool> inBank;
         // The draw table holds exactly the questions kept so far, in this transaction.
         QSet<qint32> drawn;
@@ -107,7 +116,7 @@ DrawOutcome DrawQuestionSet(int& count, const DrawOptions& options)
             for (int b = 0; b < batchSize; ++b)
                 lookup.bindValue(b, inBank.contains(batch[b]) ? QVariant() : QVariant(batch[b]));
             if (!lookup.exec())
-                db.fail(lookup.lastError().databaseText());
+                db.fail(lookup.lastError());
             for (qint32 candidate : batch)
                 inBank.insert(candidate, inBank.value(candidate, false));
             while (lookup.next())

@@ -1,0 +1,54 @@
+// Takes an exam on the bank in the given folder through the real exam screen, changing answers
+// and moving on, and prints "stored ID f1 f2 f3 f4" once each move that wrote an answer has
+// returned. The crash test kills it at random points and checks those answers in the file.
+#include "app/Windows.h"
+#include "shell/Ops.h"
+#include "shell/SharedState.h"
+#include "shell/WindowRegistry.h"
+#include "taking/Form211.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QRandomGenerator>
+#include <cstdio>
+
+int main(int argc, char* argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (argc < 3)
+        return 2;
+    QDir::setCurrent(QString::fromLocal8Bit(argv[1]));
+    QRandomGenerator random(QByteArray(argv[2]).toULongLong());
+    registerAllWindows();
+    Ops::setMessageBoxHandler([](const QString& text) {
+        std::fprintf(stderr, "message: %s\n", qPrintable(text));
+        return int(Ops::Ok);
+    });
+    sharedState().ExamMode = 1;
+    if (!WindowRegistry::instance().show(QStringLiteral("Form211")))
+        return 3;
+    auto* exam = qobject_cast<Form211*>(WindowRegistry::instance().find(QStringLiteral("Form211")));
+    bool forward = true;
+    for (int step = 0; step < 100000; ++step) {
+        const QString id = exam->findChild<QLineEdit*>(QStringLiteral("Text1"))->text();
+        int flags[4];
+        for (int n = 0; n < 4; ++n) {
+            flags[n] = int(random.bounded(2));
+            exam->findChild<QCheckBox*>(QStringLiteral("Check%1").arg(n + 1))->setChecked(flags[n]);
+        }
+        if (sharedState().QuestionNumber >= 20)
+            forward = false;
+        else if (sharedState().QuestionNumber <= 1)
+            forward = true;
+        forward ? exam->CmdNextQ_Click() : exam->cmdPrevQ_Click();
+        // The question now shown is the next one to be changed, and reported only once moved off.
+        const QString now = exam->findChild<QLineEdit*>(QStringLiteral("Text1"))->text();
+        std::printf("stored %s %d %d %d %d %s\n", qPrintable(id), flags[0], flags[1], flags[2],
+                    flags[3], qPrintable(now));
+        std::fflush(stdout);
+    }
+    return 0;
+}

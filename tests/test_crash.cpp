@@ -1,0 +1,93 @@
+// Answers survive a crash: the crash driver takes an exam and is killed with SIGKILL at 200
+// pseudo-random points; after each kill every answer it reported stored is in the bank, and the
+// bank passes SQLite's integrity check.
+#include "store/Database.h"
+#include "tests/support/TestSupport.h"
+
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSqlQuery>
+#include <QThread>
+#include <QTest>
+#include <csignal>
+
+class CrashTest : public QObject {
+    Q_OBJECT
+private slots:
+    void answersSurviveKills();
+};
+
+void CrashTest::answersSurviveKills()
+{
+    WorkingDirectory dir;
+    makeBank(QStringLiteral("tavro09.mdb"), 3, questionRange(80));
+    QRandomGenerator random(20261212);
+    const int kills = qEnvironmentVariableIntValue("TAVRO_CRASH_KILLS") > 0
+                          ? qEnvironmentVariableIntValue("TAVRO_CRASH_KILLS")
+                          : 200;
+    int lost = 0, checked = 0;
+    for (int kill = 0; kill < kills; ++kill) {
+        QProcess driver;
+        driver.setProgram(QStringLiteral(CRASH_DRIVER));
+        driver.setArguments({dir.path(), QString::number(random.generate())});
+        driver.start();
+        QVERIFY(driver.waitForStarted());
+        // Kill after a random number of reported moves, at a random moment within the next one.
+        const int moves = int(random.bounded(1, 40));
+        QHash<int, QVector<int>> stored;
+        int current = 0; // the question on screen, whose next answer may be stored unreported
+        QByteArray pending;
+        int reported = 0;
+        while (reported < moves) {
+            if (!driver.waitForReadyRead(20000))
+                break;
+            pending += driver.readAllStandardOutput();
+            int end;
+            while ((end = pending.indexOf('\n')) >= 0) {
+                const QList<QByteArray> parts = pending.left(end).split(' ');
+                pending.remove(0, end + 1);
+                if (parts.size() == 7 && parts[0] == "stored") {
+                    stored.insert(parts[1].toInt(), {parts[2].toInt(), parts[3].toInt(),
+                                                     parts[4].toInt(), parts[5].toInt()});
+                    current = parts[6].toInt();
+                    ++reported;
+                }
+            }
+        }
+        QThread::usleep(random.bounded(0, 3000));
+        ::kill(pid_t(driver.processId()), SIGKILL);
+        driver.waitForFinished();
+        // Lines reported before the kill that arrived late still count.
+        pending += driver.readAllStandardOutput();
+        for (const QByteArray& line : pending.split('\n')) {
+            const QList<QByteArray> parts = line.split(' ');
+            if (parts.size() == 7 && parts[0] == "stored") {
+                stored.insert(parts[1].toInt(), {parts[2].toInt(), parts[3].toInt(), parts[4].toInt(),
+                                                 parts[5].toInt()});
+                current = parts[6].toInt();
+            }
+        }
+        QVERIFY2(!stored.isEmpty(), qPrintable(driver.readAllStandardError()));
+
+        Database db = Database::open(QStringLiteral("tavro09.mdb"));
+        QSqlQuery check = db.query(QStringLiteral("PRAGMA integrity_check"));
+        QVERIFY(check.next());
+        QCOMPARE(check.value(0).toString(), QStringLiteral("ok"));
+        for (auto it = stored.cbegin(); it != stored.cend(); ++it) {
+            if (it.key() == current)
+                continue;
+            QSqlQuery row = db.query(QStringLiteral("SELECT correctanswer1, correctanswer2, "
+                                                    "correctanswer3, correctanswer4 FROM exam1 WHERE ID = ?"),
+                                     {it.key()});
+            QVERIFY(row.next());
+            for (int n = 0; n < 4; ++n)
+                lost += row.value(n).toInt() != it.value()[n] ? 1 : 0;
+            ++checked;
+        }
+    }
+    qInfo("kills: %d, answers checked: %d, answers lost: %d", kills, checked, lost);
+    QCOMPARE(lost, 0);
+}
+
+QTEST_GUILESS_MAIN(CrashTest)
+#include "test_crash.moc"
