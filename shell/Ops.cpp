@@ -57,8 +57,23 @@ int messageBox(const QString& text, Buttons buttons, Icon icon, const QString& t
     }
 }
 
+namespace {
+std::function<QString(const QString&)>& inputBoxHandler()
+{
+    static std::function<QString(const QString&)> handler;
+    return handler;
+}
+} // namespace
+
+void setInputBoxHandler(std::function<QString(const QString&)> handler)
+{
+    inputBoxHandler() = std::move(handler);
+}
+
 QString inputBox(const QString& prompt, const QString& title, const QString& defaultText)
 {
+    if (inputBoxHandler())
+        return inputBoxHandler()(defaultText);
     QInputDialog dialog;
     dialog.setObjectName(QStringLiteral("InputBox"));
     dialog.setWindowTitle(title);

@@ -27,6 +27,10 @@ int messageBox(const QString& text, Buttons buttons = Buttons::Ok, Icon icon = I
 /// returns the button pressed. An empty function restores the real message box.
 void setMessageBoxHandler(std::function<int(const QString&)> handler);
 
+/// Answers input boxes without showing them (tests, benchmarks): the handler gets the default
+/// text and returns the answer. An empty function restores the real input box.
+void setInputBoxHandler(std::function<QString(const QString&)> handler);
+
 /// Shows a modal input box; returns the edited text, or the empty text on Cancel.
 QString inputBox(const QString& prompt, const QString& title, const QString& defaultText);
 

@@ -7,8 +7,8 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSqlQuery>
-#include <QThread>
 #include <QTest>
+#include <QThread>
 #include <csignal>
 
 class CrashTest : public QObject {
@@ -62,8 +62,8 @@ void CrashTest::answersSurviveKills()
         for (const QByteArray& line : pending.split('\n')) {
             const QList<QByteArray> parts = line.split(' ');
             if (parts.size() == 7 && parts[0] == "stored") {
-                stored.insert(parts[1].toInt(), {parts[2].toInt(), parts[3].toInt(), parts[4].toInt(),
-                                                 parts[5].toInt()});
+                stored.insert(parts[1].toInt(), {parts[2].toInt(), parts[3].toInt(),
+                                                 parts[4].toInt(), parts[5].toInt()});
                 current = parts[6].toInt();
             }
         }
@@ -76,9 +76,10 @@ void CrashTest::answersSurviveKills()
         for (auto it = stored.cbegin(); it != stored.cend(); ++it) {
             if (it.key() == current)
                 continue;
-            QSqlQuery row = db.query(QStringLiteral("SELECT correctanswer1, correctanswer2, "
-                                                    "correctanswer3, correctanswer4 FROM exam1 WHERE ID = ?"),
-                                     {it.key()});
+            QSqlQuery row =
+                db.query(QStringLiteral("SELECT correctanswer1, correctanswer2, "
+                                        "correctanswer3, correctanswer4 FROM exam1 WHERE ID = ?"),
+                         {it.key()});
             QVERIFY(row.next());
             for (int n = 0; n < 4; ++n)
                 lost += row.value(n).toInt() != it.value()[n] ? 1 : 0;
