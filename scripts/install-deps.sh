@@ -11,6 +11,7 @@ packages=(
     clang-format
     sqlite3
     python3 gnuplot-nox
+    clang libclang-rt-14-dev
 )
 
 missing=()

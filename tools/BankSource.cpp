@@ -28,11 +28,11 @@ QString readText(const QString& path)
     return QString::fromUtf8(file.readAll());
 }
 
-// Splits a source file into its key: value entries, joining continuation lines.
-QVector<Entry> readEntries(const QString& path)
+// Splits the text of a source file into its key: value entries, joining continuation lines.
+QVector<Entry> parseEntries(const QString& text, const QString& path)
 {
     static const QRegularExpression keyLine(QStringLiteral("^([a-z][a-z0-9_]*):(?: (.*))?$"));
-    const QStringList lines = readText(path).split(u'\n');
+    const QStringList lines = text.split(u'\n');
     QVector<Entry> entries;
     int pendingBlanks = 0;
     for (int i = 0; i < lines.size(); ++i) {
@@ -70,6 +70,8 @@ QVector<Entry> readEntries(const QString& path)
     }
     return entries;
 }
+
+QVector<Entry> readEntries(const QString& path) { return parseEntries(readText(path), path); }
 
 int toNumber(const Entry& e, const QString& path)
 {
@@ -133,12 +135,13 @@ void checkQuestion(const SourceQuestion& q, const BankSource& bank)
             QStringLiteral("the exhibit \"%1\" has no description exhibits/%1.txt").arg(q.exhibit));
 }
 
-QVector<SourceQuestion> readExam(const QString& path, const BankSource& bank)
+QVector<SourceQuestion> readExam(const QVector<Entry>& entries, const QString& path,
+                                 const BankSource& bank)
 {
     QVector<SourceQuestion> questions;
     QSet<int> ids;
     QSet<QString> seen;
-    for (const Entry& e : readEntries(path)) {
+    for (const Entry& e : entries) {
         if (e.key == QLatin1String("question")) {
             SourceQuestion q;
             q.id = toNumber(e, path);
@@ -196,6 +199,12 @@ QVector<SourceQuestion> readExam(const QString& path, const BankSource& bank)
 
 } // namespace
 
+QVector<SourceQuestion> parseExamSource(const QString& text, const QString& path,
+                                        const BankSource& bank)
+{
+    return readExam(parseEntries(text, path), path, bank);
+}
+
 BankSource readBankSource(const QString& directory)
 {
     BankSource bank;
@@ -213,7 +222,7 @@ BankSource readBankSource(const QString& directory)
         const QString path = QDir(directory).filePath(QStringLiteral("exam%1.txt").arg(n));
         if (!QFile::exists(path))
             break;
-        bank.exams.append(readExam(path, bank));
+        bank.exams.append(readExam(readEntries(path), path, bank));
     }
     if (bank.exams.isEmpty())
         throw SourceError(QStringLiteral("%1: exam1.txt is missing").arg(directory));

@@ -45,3 +45,8 @@ struct BankSource {
 
 /// Reads a bank source folder (bank.txt, exam1.txt..., exhibits/). Throws SourceError.
 BankSource readBankSource(const QString& directory);
+
+/// Reads the questions of one exam from the text of its source file, checked against `bank`'s
+/// categories and exhibits. Throws SourceError naming `path` and the line.
+QVector<SourceQuestion> parseExamSource(const QString& text, const QString& path,
+                                        const BankSource& bank);
