@@ -1,6 +1,7 @@
 #include "results/Form3.h"
 
 #include "editions/Edition.h"
+#include "shell/Controls.h"
 #include "shell/Ops.h"
 #include "shell/SharedState.h"
 #include "shell/WindowRegistry.h"
@@ -27,20 +28,6 @@ const QColor darkRed(192, 0, 0);
 const QColor passGreen(128, 255, 128); // 8454016
 const QColor failPink(255, 192, 192);  // 12632319
 
-QLabel* label(const QString& name, const QString& text, QWidget* parent)
-{
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(name);
-    return l;
-}
-
-void setTextColour(QLabel* l, const QColor& colour)
-{
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, colour);
-    l->setPalette(p);
-}
-
 void setBold(QWidget* w, double pointSize = 0)
 {
     QFont f = w->font();
@@ -62,24 +49,6 @@ QTableView* grid(const QString& name, QWidget* parent)
     return view;
 }
 
-QPixmap scoreLogo()
-{
-    QPixmap picture(210, 56);
-    picture.fill(Qt::transparent);
-    QPainter painter(&picture);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setBrush(QColor(30, 70, 140));
-    painter.setPen(Qt::NoPen);
-    painter.drawRoundedRect(picture.rect().adjusted(1, 1, -1, -1), 10, 10);
-    QFont font(QStringLiteral("Arial"));
-    font.setBold(true);
-    font.setPixelSize(28);
-    painter.setFont(font);
-    painter.setPen(Qt::white);
-    painter.drawText(picture.rect(), Qt::AlignCenter, QStringLiteral("Corvanti"));
-    return picture;
-}
-
 } // namespace
 
 Form3::Form3() : Window(QStringLiteral("Form3"))
@@ -91,28 +60,28 @@ Form3::Form3() : Window(QStringLiteral("Form3"))
     grey.setColor(QPalette::Window, QColor(224, 224, 224));
     setPalette(grey);
 
-    auto* picture = label(QStringLiteral("Picture1"), QString(), this);
-    picture->setPixmap(scoreLogo());
+    auto* picture = makeLabel(QStringLiteral("Picture1"), QString(), this);
+    picture->setPixmap(logoPicture(QSize(210, 56), QStringLiteral("Corvanti"), 28));
     picture->setAccessibleName(QStringLiteral("Corvanti logo"));
-    m_examTitle = label(QStringLiteral("lblExamTitle"), QString(), this);
+    m_examTitle = makeLabel(QStringLiteral("lblExamTitle"), QString(), this);
     m_examTitle->setAlignment(Qt::AlignCenter);
     setBold(m_examTitle, 14);
-    m_candName = label(QStringLiteral("lblCandName"), QString(), this);
+    m_candName = makeLabel(QStringLiteral("lblCandName"), QString(), this);
     m_candName->setAlignment(Qt::AlignCenter);
     m_candName->setAccessibleName(QStringLiteral("Name"));
     setBold(m_candName);
-    m_examDate = label(QStringLiteral("lblExamDate"), QString(), this);
+    m_examDate = makeLabel(QStringLiteral("lblExamDate"), QString(), this);
     m_examDate->setAccessibleName(QStringLiteral("Date"));
-    m_examTime = label(QStringLiteral("lblExamTime"), QString(), this);
+    m_examTime = makeLabel(QStringLiteral("lblExamTime"), QString(), this);
     m_examTime->setAccessibleName(QStringLiteral("Time"));
-    m_passScore = label(QStringLiteral("lblPassScore"), QString(), this);
+    m_passScore = makeLabel(QStringLiteral("lblPassScore"), QString(), this);
     m_passScore->setAccessibleName(QStringLiteral("Pass Score"));
     setTextColour(m_passScore, darkRed);
-    m_scoreObtained = label(QStringLiteral("lblScoreObtained"), QString(), this);
+    m_scoreObtained = makeLabel(QStringLiteral("lblScoreObtained"), QString(), this);
     m_scoreObtained->setAccessibleName(QStringLiteral("Your Score"));
     setTextColour(m_scoreObtained, darkRed);
     setBold(m_scoreObtained);
-    m_verdict = label(QStringLiteral("Label1"), QString(), this);
+    m_verdict = makeLabel(QStringLiteral("Label1"), QString(), this);
     m_verdict->setFrameStyle(QFrame::Box | QFrame::Plain);
     m_verdict->setAlignment(Qt::AlignCenter);
     m_verdict->setAutoFillBackground(true);
@@ -122,9 +91,9 @@ Form3::Form3() : Window(QStringLiteral("Form3"))
 
     // Working storage of the breakdown, one element per category.
     for (int k = 0; k < maxCategories; ++k) {
-        m_totals[k] = label(QStringLiteral("Lbl_sc_totals_%1").arg(k), QString(), this);
-        m_corrects[k] = label(QStringLiteral("Lbl_score_correct_%1").arg(k), QString(), this);
-        m_percents[k] = label(QStringLiteral("Lbl_score_%1").arg(k), QString(), this);
+        m_totals[k] = makeLabel(QStringLiteral("Lbl_sc_totals_%1").arg(k), QString(), this);
+        m_corrects[k] = makeLabel(QStringLiteral("Lbl_score_correct_%1").arg(k), QString(), this);
+        m_percents[k] = makeLabel(QStringLiteral("Lbl_score_%1").arg(k), QString(), this);
         m_totals[k]->hide();
         m_corrects[k]->hide();
         m_percents[k]->hide();
@@ -173,26 +142,27 @@ Form3::Form3() : Window(QStringLiteral("Form3"))
     // Layout: logo and title, the candidate, date and time, pass mark and score, the verdict,
     // then the two grids side by side with the buttons to their right.
     auto* facts = new QGridLayout;
-    facts->addWidget(label(QStringLiteral("Label4"), QStringLiteral("Name"), this), 0, 0);
+    facts->addWidget(makeLabel(QStringLiteral("Label4"), QStringLiteral("Name"), this), 0, 0);
     facts->addWidget(m_candName, 0, 1, 1, 2);
-    facts->addWidget(label(QStringLiteral("lblDate"), QStringLiteral("Date"), this), 1, 0);
+    facts->addWidget(makeLabel(QStringLiteral("lblDate"), QStringLiteral("Date"), this), 1, 0);
     facts->addWidget(m_examDate, 1, 1);
     facts->addWidget(m_examTime, 1, 2);
     auto* scores = new QHBoxLayout;
     scores->addStretch();
     scores->addWidget(
-        label(QStringLiteral("lblPassingScore"), QStringLiteral("Pass Score:"), this));
+        makeLabel(QStringLiteral("lblPassingScore"), QStringLiteral("Pass Score:"), this));
     scores->addWidget(m_passScore);
     scores->addSpacing(30);
-    scores->addWidget(label(QStringLiteral("lblYourScore"), QStringLiteral("Your Score:"), this));
+    scores->addWidget(
+        makeLabel(QStringLiteral("lblYourScore"), QStringLiteral("Your Score:"), this));
     scores->addWidget(m_scoreObtained);
     scores->addStretch();
 
     auto* grids = new QGridLayout;
-    grids->addWidget(label(QStringLiteral("Label2"),
-                           QStringLiteral("S e c t i o n w i s e  S c o r i n g"), this),
+    grids->addWidget(makeLabel(QStringLiteral("Label2"),
+                               QStringLiteral("S e c t i o n w i s e  S c o r i n g"), this),
                      0, 0);
-    grids->addWidget(label(QStringLiteral("Label3"), QStringLiteral("% Correct"), this), 0, 1);
+    grids->addWidget(makeLabel(QStringLiteral("Label3"), QStringLiteral("% Correct"), this), 0, 1);
     grids->addWidget(m_grid1, 1, 0);
     grids->addWidget(m_grid2, 1, 1);
     auto* buttonColumn = new QVBoxLayout;

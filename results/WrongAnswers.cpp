@@ -21,17 +21,6 @@
 
 namespace {
 
-QPlainTextEdit* textBox(const QString& name, const QString& accessibleName, QWidget* parent)
-{
-    auto* box = new QPlainTextEdit(parent);
-    box->setObjectName(name);
-    box->setAccessibleName(accessibleName);
-    box->setReadOnly(true);
-    box->setTabChangesFocus(true);
-    box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    return box;
-}
-
 // A check box that shows a choice and takes no input.
 QCheckBox* shownChoice(const QString& name, const QString& accessibleName, QWidget* parent)
 {
@@ -40,20 +29,6 @@ QCheckBox* shownChoice(const QString& name, const QString& accessibleName, QWidg
     box->setAccessibleName(accessibleName);
     makeDisplayOnly(box);
     return box;
-}
-
-QLabel* label(const QString& name, const QString& text, QWidget* parent)
-{
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(name);
-    return l;
-}
-
-void setTextColour(QLabel* l, const QColor& colour)
-{
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, colour);
-    l->setPalette(p);
 }
 
 } // namespace
@@ -69,8 +44,8 @@ WrongAnswers::WrongAnswers(int exam) : Window(QStringLiteral("Form4%1").arg(exam
     grey.setColor(QPalette::Window, QColor(224, 224, 224));
     setPalette(grey);
 
-    auto* title = label(QStringLiteral("lblAnsEspl"),
-                        QStringLiteral("Correct Answers With Explanations"), this);
+    auto* title = makeLabel(QStringLiteral("lblAnsEspl"),
+                            QStringLiteral("Correct Answers With Explanations"), this);
     QFont titleFont = title->font();
     titleFont.setBold(true);
     titleFont.setPointSize(12);
@@ -78,7 +53,7 @@ WrongAnswers::WrongAnswers(int exam) : Window(QStringLiteral("Form4%1").arg(exam
     title->setAlignment(Qt::AlignCenter);
     setTextColour(title, QColor(192, 0, 0));
 
-    auto* question = textBox(QStringLiteral("Text1"), QStringLiteral("Question"), this);
+    auto* question = makeTextBox(QStringLiteral("Text1"), QStringLiteral("Question"), this);
     if (demo) {
         auto* picture = new ClickableLabel(QStringLiteral("Picture1"), this);
         picture->setPixmap(wordPicture(QStringLiteral("Diagram")));
@@ -104,16 +79,18 @@ WrongAnswers::WrongAnswers(int exam) : Window(QStringLiteral("Form4%1").arg(exam
     const QStringList correctNames{QStringLiteral("Chk1"), QStringLiteral("chk2"),
                                    QStringLiteral("ch3"), QStringLiteral("Ch4")};
     auto* correctLabel =
-        label(QStringLiteral("LblCorrect"), QStringLiteral("Correct Choice(s):"), this);
+        makeLabel(QStringLiteral("LblCorrect"), QStringLiteral("Correct Choice(s):"), this);
     setTextColour(correctLabel, QColor(0, 128, 0));
     auto* yourLabel =
-        exam == 1 ? label(QStringLiteral("LblYourChoice"), QStringLiteral("Your Choice(s):"), this)
-                  : label(QStringLiteral("Label2"), QStringLiteral("Your Choice"), this);
+        exam == 1
+            ? makeLabel(QStringLiteral("LblYourChoice"), QStringLiteral("Your Choice(s):"), this)
+            : makeLabel(QStringLiteral("Label2"), QStringLiteral("Your Choice"), this);
     setTextColour(yourLabel, QColor(255, 0, 0));
-    auto* explanationLabel = label(exam == 1 ? QStringLiteral("Label2") : QStringLiteral("Label3"),
-                                   QStringLiteral("Explanation:"), this);
-    auto* categoryLabel = label(exam == 1 ? QStringLiteral("Label3") : QStringLiteral("Label4"),
-                                QStringLiteral("Category:"), this);
+    auto* explanationLabel =
+        makeLabel(exam == 1 ? QStringLiteral("Label2") : QStringLiteral("Label3"),
+                  QStringLiteral("Explanation:"), this);
+    auto* categoryLabel = makeLabel(exam == 1 ? QStringLiteral("Label3") : QStringLiteral("Label4"),
+                                    QStringLiteral("Category:"), this);
 
     m_questionData = new DataSource(QStringLiteral("QuestionData"), this);
     m_questionData->setDatabaseName(QString::fromLatin1(editionSettings().DatabaseFile));
@@ -130,8 +107,8 @@ WrongAnswers::WrongAnswers(int exam) : Window(QStringLiteral("Form4%1").arg(exam
     for (int i = 0; i < 4; ++i) {
         auto* correct =
             shownChoice(correctNames[i], QStringLiteral("Correct choice %1").arg(i + 1), this);
-        auto* answer = textBox(QStringLiteral("Text%1").arg(i + 2),
-                               QStringLiteral("Choice %1 text").arg(i + 1), this);
+        auto* answer = makeTextBox(QStringLiteral("Text%1").arg(i + 2),
+                                   QStringLiteral("Choice %1 text").arg(i + 1), this);
         auto* yours =
             shownChoice(yourChoiceNames[i], QStringLiteral("Your choice %1").arg(i + 1), this);
         m_questionData->bind(correct, key + QStringLiteral(".correctanswer%1").arg(i + 1));
@@ -141,7 +118,7 @@ WrongAnswers::WrongAnswers(int exam) : Window(QStringLiteral("Form4%1").arg(exam
         choices->addWidget(answer, i + 1, 1);
         choices->addWidget(yours, i + 1, 2, Qt::AlignTop);
     }
-    auto* explanation = textBox(QStringLiteral("Text6"), QStringLiteral("Explanation"), this);
+    auto* explanation = makeTextBox(QStringLiteral("Text6"), QStringLiteral("Explanation"), this);
     m_questionData->bind(explanation, QStringLiteral("explanation"));
     auto* category = new QLineEdit(this);
     category->setObjectName(QStringLiteral("Text7"));

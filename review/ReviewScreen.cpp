@@ -23,22 +23,6 @@
 
 namespace {
 
-QPlainTextEdit* textBox(const QString& name, const QString& accessibleName, bool readOnly,
-                        QWidget* parent)
-{
-    auto* box = new QPlainTextEdit(parent);
-    box->setObjectName(name);
-    box->setAccessibleName(accessibleName);
-    box->setReadOnly(readOnly);
-    box->setTabChangesFocus(true);
-    box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    QFont font(QStringLiteral("Courier New"));
-    font.setStyleHint(QFont::Monospace);
-    font.setPointSizeF(9.75);
-    box->setFont(font);
-    return box;
-}
-
 QLabel* label(const QString& name, const QString& text, QWidget* parent, double pointSize = 0,
               bool bold = false)
 {
@@ -116,15 +100,15 @@ ReviewScreen::ReviewScreen(int exam) : Window(QStringLiteral("Form1%1").arg(exam
     m_questionData->setCurrentRecordOnly(true);
     m_questionData->bind(id, QStringLiteral("ID"));
 
-    auto* question = textBox(QStringLiteral("text2_0"), QStringLiteral("Question"),
-                             traits.reviewQuestionLocked, this);
+    auto* question = makeTextBox(QStringLiteral("text2_0"), QStringLiteral("Question"), this,
+                                 traits.reviewQuestionLocked);
     m_questionData->bind(question, QStringLiteral("question"));
     m_choices.create(this);
     const char* answerNames[4] = {"text2_1", "text2_2", "text2_4", "text2_5"};
     auto* choices = new QGridLayout;
     for (int i = 0; i < 4; ++i) {
-        auto* answer = textBox(QString::fromLatin1(answerNames[i]),
-                               QStringLiteral("Choice %1 text").arg(i + 1), true, this);
+        auto* answer = makeTextBox(QString::fromLatin1(answerNames[i]),
+                                   QStringLiteral("Choice %1 text").arg(i + 1), this);
         m_questionData->bind(m_choices.checks[i], QStringLiteral("correctanswer%1").arg(i + 1));
         m_questionData->bind(answer, QStringLiteral("answer%1").arg(i + 1));
         auto* place = new QVBoxLayout;

@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QRadioButton>
 
 ClickableLabel::ClickableLabel(const QString& name, QWidget* parent) : QLabel(parent)
@@ -134,4 +135,61 @@ void ChoiceControls::SetChoiceControls(const QString& questionType, bool runClic
 bool ChoiceControls::showsOptions() const
 {
     return !options[0]->isHidden();
+}
+
+QPlainTextEdit* makeTextBox(const QString& name, const QString& accessibleName, QWidget* parent,
+                            bool readOnly, bool fixedWidth)
+{
+    auto* box = new QPlainTextEdit(parent);
+    box->setObjectName(name);
+    box->setAccessibleName(accessibleName);
+    box->setReadOnly(readOnly);
+    box->setTabChangesFocus(true);
+    box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    if (fixedWidth) {
+        QFont font(QStringLiteral("Courier New"));
+        font.setStyleHint(QFont::Monospace);
+        font.setPointSizeF(9.75);
+        box->setFont(font);
+    }
+    QPalette white = box->palette();
+    white.setColor(QPalette::Base, Qt::white);
+    box->setPalette(white);
+    return box;
+}
+
+QLabel* makeLabel(const QString& name, const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(name);
+    return label;
+}
+
+void setTextColour(QWidget* control, const QColor& colour)
+{
+    QPalette palette = control->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    control->setPalette(palette);
+}
+
+QPixmap logoPicture(const QSize& size, const QString& text, int pixelSize)
+{
+    QPixmap picture(size);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(QColor(30, 70, 140));
+    painter.setPen(Qt::NoPen);
+    const QRect shape = picture.rect().adjusted(1, 1, -1, -1);
+    if (size.width() == size.height())
+        painter.drawEllipse(shape);
+    else
+        painter.drawRoundedRect(shape, 10, 10);
+    QFont font(QStringLiteral("Arial"));
+    font.setBold(true);
+    font.setPixelSize(pixelSize);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(picture.rect(), Qt::AlignCenter, text);
+    return picture;
 }

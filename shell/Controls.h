@@ -7,6 +7,7 @@ class QAbstractButton;
 class QButtonGroup;
 class QCheckBox;
 class QLineEdit;
+class QPlainTextEdit;
 class QRadioButton;
 
 /// A label that acts as a button: a click, or Space or Enter while it has the focus, emits
@@ -23,6 +24,17 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 };
+
+/// A multi-line text box of a question screen: a vertical scroll bar, Tab moving on, white;
+/// read-only unless told, in Courier New 9.75 unless told otherwise.
+QPlainTextEdit* makeTextBox(const QString& name, const QString& accessibleName, QWidget* parent,
+                            bool readOnly = true, bool fixedWidth = true);
+/// A label with its control name.
+QLabel* makeLabel(const QString& name, const QString& text, QWidget* parent);
+/// Sets the colour of a control's text.
+void setTextColour(QWidget* control, const QColor& colour);
+/// The program's logo: `text` in white on a blue rounded shape of the given size.
+QPixmap logoPicture(const QSize& size, const QString& text, int pixelSize);
 
 /// Makes a check box show its value without taking clicks, keys or the focus.
 void makeDisplayOnly(QCheckBox* box);

@@ -2,6 +2,7 @@
 
 #include "editions/Edition.h"
 #include "shell/AppInfo.h"
+#include "shell/Controls.h"
 #include "shell/InfoTexts.h"
 #include "shell/Ops.h"
 #include "shell/Registry.h"
@@ -36,24 +37,6 @@ QUrl orderPage()
     return QUrl(makerSite() + QStringLiteral("/order.htm"));
 }
 
-QPixmap programIcon()
-{
-    QPixmap picture(48, 48);
-    picture.fill(Qt::transparent);
-    QPainter painter(&picture);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setBrush(QColor(30, 70, 140));
-    painter.setPen(Qt::NoPen);
-    painter.drawEllipse(1, 1, 46, 46);
-    QFont font(QStringLiteral("Arial"));
-    font.setBold(true);
-    font.setPixelSize(26);
-    painter.setFont(font);
-    painter.setPen(Qt::white);
-    painter.drawText(picture.rect(), Qt::AlignCenter, QStringLiteral("C"));
-    return picture;
-}
-
 struct PageSpec {
     const char* caption;
     const char* textName;
@@ -73,7 +56,7 @@ InfoPage::InfoPage(int page) : Window(QStringLiteral("Form3%1").arg(page))
 {
     const PageSpec& spec = pages[page - 1];
     setWindowTitle(QString::fromLatin1(spec.caption));
-    setWindowIcon(programIcon());
+    setWindowIcon(logoPicture(QSize(48, 48), QStringLiteral("C"), 26));
     setOpensMaximized(true);
 
     auto* text = new QPlainTextEdit(this);
@@ -136,7 +119,7 @@ frmAbout::frmAbout() : Window(QStringLiteral("frmAbout"))
                    Qt::MSWindowsFixedSizeDialogHint);
     auto* picture = new QLabel(this);
     picture->setObjectName(QStringLiteral("Picture1"));
-    picture->setPixmap(programIcon());
+    picture->setPixmap(logoPicture(QSize(48, 48), QStringLiteral("C"), 26));
     picture->setAccessibleName(QStringLiteral("Corvanti icon"));
     auto* title = new QLabel(this);
     title->setObjectName(QStringLiteral("lblTitle"));

@@ -2,6 +2,7 @@
 
 #include "editions/Edition.h"
 #include "shell/AppInfo.h"
+#include "shell/Controls.h"
 #include "shell/Ops.h"
 #include "shell/SharedState.h"
 #include "shell/WindowRegistry.h"
@@ -49,24 +50,6 @@ bool producesCharacter(const QKeyEvent* key)
     return !key->text().isEmpty() || key->key() == Qt::Key_Escape;
 }
 
-QPixmap logo()
-{
-    QPixmap picture(64, 64);
-    picture.fill(Qt::transparent);
-    QPainter painter(&picture);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setBrush(QColor(30, 70, 140));
-    painter.setPen(Qt::NoPen);
-    painter.drawEllipse(2, 2, 60, 60);
-    painter.setPen(Qt::white);
-    QFont font(QStringLiteral("Arial"));
-    font.setBold(true);
-    font.setPixelSize(34);
-    painter.setFont(font);
-    painter.drawText(picture.rect(), Qt::AlignCenter, QStringLiteral("C"));
-    return picture;
-}
-
 } // namespace
 
 frmSplash::frmSplash() : Window(QStringLiteral("frmSplash"))
@@ -90,7 +73,7 @@ frmSplash::frmSplash() : Window(QStringLiteral("frmSplash"))
     m_frame->setPalette(light);
     auto* imgLogo = new QLabel(m_frame);
     imgLogo->setObjectName(QStringLiteral("imgLogo"));
-    imgLogo->setPixmap(logo());
+    imgLogo->setPixmap(logoPicture(QSize(64, 64), QStringLiteral("C"), 34));
     imgLogo->setScaledContents(true);
     imgLogo->setFixedSize(64, 64);
     imgLogo->setAccessibleName(QStringLiteral("Logo"));

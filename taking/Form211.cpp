@@ -28,31 +28,6 @@
 
 namespace {
 
-QPlainTextEdit* questionBox(const QString& name, const QString& accessibleName, QWidget* parent)
-{
-    auto* box = new QPlainTextEdit(parent);
-    box->setObjectName(name);
-    box->setAccessibleName(accessibleName);
-    box->setReadOnly(true);
-    box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    box->setTabChangesFocus(true);
-    QFont font(QStringLiteral("Courier New"));
-    font.setStyleHint(QFont::Monospace);
-    font.setPointSizeF(9.75);
-    box->setFont(font);
-    QPalette white = box->palette();
-    white.setColor(QPalette::Base, Qt::white);
-    box->setPalette(white);
-    return box;
-}
-
-QLabel* label(const QString& name, const QString& text, QWidget* parent)
-{
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(name);
-    return l;
-}
-
 QPushButton* button(const QString& name, const QString& caption, QWidget* parent)
 {
     auto* b = new QPushButton(caption, parent);
@@ -86,13 +61,13 @@ Form211::Form211() : Window(QStringLiteral("Form211"))
     m_text1->setReadOnly(true);
     m_text1->setAccessibleName(QStringLiteral("ID"));
     m_text1->setMaximumWidth(90);
-    m_recCount = label(QStringLiteral("LblRec_Count"), QStringLiteral("Record_count"), this);
+    m_recCount = makeLabel(QStringLiteral("LblRec_Count"), QStringLiteral("Record_count"), this);
     m_recCount->setAccessibleName(QStringLiteral("Question number"));
     m_pause = new ClickableLabel(QStringLiteral("LblPause"), this);
     m_pause->setText(QStringLiteral("Pause Timer"));
     m_pause->setFrameStyle(QFrame::Box | QFrame::Plain);
     m_pause->setAccessibleName(QStringLiteral("Pause Timer"));
-    m_clock = label(QStringLiteral("lblClock"), QStringLiteral("ClockDisplay"), this);
+    m_clock = makeLabel(QStringLiteral("lblClock"), QStringLiteral("ClockDisplay"), this);
     m_clock->setFrameStyle(QFrame::Box | QFrame::Plain);
     QFont bold = m_clock->font();
     bold.setBold(true);
@@ -100,15 +75,15 @@ Form211::Form211() : Window(QStringLiteral("Form211"))
     m_clock->setAccessibleName(QStringLiteral("Time Left"));
 
     auto* header = new QHBoxLayout;
-    header->addWidget(label(QStringLiteral("lblID"), QStringLiteral("ID"), this));
+    header->addWidget(makeLabel(QStringLiteral("lblID"), QStringLiteral("ID"), this));
     header->addWidget(m_text1);
     header->addSpacing(20);
-    header->addWidget(label(QStringLiteral("Label2"), QStringLiteral("Question No."), this));
+    header->addWidget(makeLabel(QStringLiteral("Label2"), QStringLiteral("Question No."), this));
     header->addWidget(m_recCount);
     header->addStretch();
     header->addWidget(m_pause);
     header->addSpacing(20);
-    header->addWidget(label(QStringLiteral("Label1"), QStringLiteral("Time Left:"), this));
+    header->addWidget(makeLabel(QStringLiteral("Label1"), QStringLiteral("Time Left:"), this));
     header->addWidget(m_clock);
 
     // The question with the exhibit button beside its top.
@@ -117,7 +92,7 @@ Form211::Form211() : Window(QStringLiteral("Form211"))
     m_picture1->setAccessibleName(QStringLiteral("Exhibit"));
     m_picture1->setToolTip(QStringLiteral("Show the exhibit"));
     m_picture1->hide();
-    m_question = questionBox(QStringLiteral("text2_0"), QStringLiteral("Question"), this);
+    m_question = makeTextBox(QStringLiteral("text2_0"), QStringLiteral("Question"), this);
     auto* questionRow = new QHBoxLayout;
     questionRow->addWidget(m_question, 1);
     auto* exhibitColumn = new QVBoxLayout;
@@ -125,20 +100,18 @@ Form211::Form211() : Window(QStringLiteral("Form211"))
     exhibitColumn->addStretch();
     questionRow->addLayout(exhibitColumn);
 
-    auto* bestChoice = label(QStringLiteral("lblBestChoice"),
-                             QStringLiteral("Select the best Choice(s). Choose only ONE choice "
-                                            "unless specified above."),
-                             this);
-    QPalette red = bestChoice->palette();
-    red.setColor(QPalette::WindowText, Qt::red);
-    bestChoice->setPalette(red);
+    auto* bestChoice = makeLabel(QStringLiteral("lblBestChoice"),
+                                 QStringLiteral("Select the best Choice(s). Choose only ONE choice "
+                                                "unless specified above."),
+                                 this);
+    setTextColour(bestChoice, Qt::red);
 
     // Four answer rows: check box and option button in the same place, the answer beside them.
     m_choices.create(this);
     const char* answerNames[4] = {"text2_1", "text2_2", "text2_4", "text2_5"};
     auto* answers = new QGridLayout;
     for (int i = 0; i < 4; ++i) {
-        m_answers[i] = questionBox(QString::fromLatin1(answerNames[i]),
+        m_answers[i] = makeTextBox(QString::fromLatin1(answerNames[i]),
                                    QStringLiteral("Choice %1 text").arg(i + 1), this);
         auto* place = new QVBoxLayout;
         place->addWidget(m_choices.checks[i]);

@@ -21,25 +21,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-namespace {
-
-QPlainTextEdit* textBox(const QString& name, const QString& accessibleName, QWidget* parent)
-{
-    auto* box = new QPlainTextEdit(parent);
-    box->setObjectName(name);
-    box->setAccessibleName(accessibleName);
-    box->setReadOnly(true);
-    box->setTabChangesFocus(true);
-    box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    QFont font(QStringLiteral("Courier New"));
-    font.setStyleHint(QFont::Monospace);
-    font.setPointSizeF(9.75);
-    box->setFont(font);
-    return box;
-}
-
-} // namespace
-
 QString Form5::answerStatement(int n)
 {
     const QString key = Schema::keyTable(n);
@@ -62,9 +43,7 @@ Form5::Form5() : Window(QStringLiteral("Form5"))
     auto* instruction =
         new QLabel(QStringLiteral("Click \"Return\" to close this Window and resume test."), this);
     instruction->setObjectName(QStringLiteral("Label2"));
-    QPalette red = instruction->palette();
-    red.setColor(QPalette::WindowText, Qt::red);
-    instruction->setPalette(red);
+    setTextColour(instruction, Qt::red);
     m_clock = new QLabel(QStringLiteral("ClockDisplay"), this);
     m_clock->setObjectName(QStringLiteral("lblClock"));
     m_clock->setAccessibleName(QStringLiteral("Time in this window"));
@@ -90,7 +69,7 @@ Form5::Form5() : Window(QStringLiteral("Form5"))
     m_data1->setReadOnly(true);
     m_data1->bind(id, QStringLiteral("ID"));
 
-    auto* question = textBox(QStringLiteral("text2_0"), QStringLiteral("Question"), this);
+    auto* question = makeTextBox(QStringLiteral("text2_0"), QStringLiteral("Question"), this);
     m_data1->bind(question, QStringLiteral("question"));
     auto* choices = new QGridLayout;
     for (int i = 0; i < 4; ++i) {
@@ -98,8 +77,8 @@ Form5::Form5() : Window(QStringLiteral("Form5"))
         check->setObjectName(QStringLiteral("Check%1").arg(i + 1));
         check->setAccessibleName(QStringLiteral("Correct choice %1").arg(i + 1));
         makeDisplayOnly(check);
-        auto* answer = textBox(QStringLiteral("text2_%1").arg(i + 2),
-                               QStringLiteral("Choice %1 text").arg(i + 1), this);
+        auto* answer = makeTextBox(QStringLiteral("text2_%1").arg(i + 2),
+                                   QStringLiteral("Choice %1 text").arg(i + 1), this);
         m_data1->bind(check, QStringLiteral("correctanswer%1").arg(i + 1));
         m_data1->bind(answer, QStringLiteral("answer%1").arg(i + 1));
         choices->addWidget(check, i, 0, Qt::AlignTop);

@@ -28,7 +28,10 @@
 namespace {
 
 const QString bank = QStringLiteral("tavro09.mdb");
-WindowRegistry& windows() { return WindowRegistry::instance(); }
+WindowRegistry& windows()
+{
+    return WindowRegistry::instance();
+}
 
 void execute(const QString& sql)
 {
@@ -40,9 +43,10 @@ void execute(const QString& sql)
 void dropField(const QString& table, const QString& field)
 {
     Database db = Database::open(bank);
-    QSqlQuery indexes = db.query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' "
-                                                "AND tbl_name = ? AND sql IS NOT NULL"),
-                                 {table});
+    QSqlQuery indexes =
+        db.query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' "
+                                "AND tbl_name = ? AND sql IS NOT NULL"),
+                 {table});
     QStringList names;
     while (indexes.next())
         names.append(indexes.value(0).toString());
@@ -67,8 +71,9 @@ QByteArray fixedContent()
     try {
         Database db = Database::open(bank);
         QCryptographicHash hash(QCryptographicHash::Sha256);
-        QSqlQuery tables = db.query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
-                                                   "ORDER BY name"));
+        QSqlQuery tables =
+            db.query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
+                                    "ORDER BY name"));
         QStringList names;
         while (tables.next())
             names.append(tables.value(0).toString());
@@ -82,7 +87,8 @@ QByteArray fixedContent()
             while (rows.next()) {
                 for (int i = 0; i < rows.record().count(); ++i) {
                     // The exam table's answer flags are working state.
-                    if (examTable && rows.record().fieldName(i).startsWith(QLatin1String("correctanswer")))
+                    if (examTable &&
+                        rows.record().fieldName(i).startsWith(QLatin1String("correctanswer")))
                         continue;
                     hash.addData(rows.value(i).toString().toUtf8() + '\x1f');
                 }
@@ -141,7 +147,8 @@ void walkTheRoad()
 struct BadBank {
     const char* name;
     std::function<void()> make;
-    const char* expected; // text the candidate must be told, or nullptr when nothing is wrong enough
+    const char*
+        expected; // text the candidate must be told, or nullptr when nothing is wrong enough
 };
 
 QVector<TestQuestion> questions(int count = 60)
@@ -172,88 +179,160 @@ QVector<BadBank> corpus()
     QVector<BadBank> banks;
     banks.append({"missing file", [] {}, "there is no such file"});
     banks.append({"empty file", [] { writeFile(bank, {}); }, "is missing"});
-    banks.append({"random bytes", [] {
+    banks.append({"random bytes",
+                  [] {
                       QRandomGenerator random(7);
                       QByteArray bytes(8192, 0);
                       for (char& c : bytes)
                           c = char(random.bounded(256));
                       writeFile(bank, bytes);
-                  }, "not a question bank"});
-    banks.append({"truncated", [] {
+                  },
+                  "not a question bank"});
+    banks.append({"truncated",
+                  [] {
                       goodBank();
-                      { Database db = Database::open(bank); db.execute(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")); }
+                      {
+                          Database db = Database::open(bank);
+                          db.execute(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+                      }
                       QFile f(bank);
                       f.resize(f.size() / 3);
                       QFile::remove(bank + QStringLiteral("-wal"));
                       QFile::remove(bank + QStringLiteral("-shm"));
-                  }, "\"tavro09.mdb\""});
-    for (const char* table : {"exam1", "exam11", "tblrandom", "showans", "cat", "cat_scores", "Test Information"}) {
-        banks.append({table, [table] {
-                          goodBank();
-                          execute(QStringLiteral("DROP TABLE %1").arg(quoteName(QString::fromLatin1(table))));
-                      }, "is missing"});
+                  },
+                  "\"tavro09.mdb\""});
+    for (const char* table :
+         {"exam1", "exam11", "tblrandom", "showans", "cat", "cat_scores", "Test Information"}) {
+        banks.append(
+            {table,
+             [table] {
+                 goodBank();
+                 execute(
+                     QStringLiteral("DROP TABLE %1").arg(quoteName(QString::fromLatin1(table))));
+             },
+             "is missing"});
     }
     for (const QString& field : Schema::examFields().mid(1)) {
-        banks.append({"exam field", [field] { goodBank(); dropField(QStringLiteral("exam1"), field); },
+        banks.append({"exam field",
+                      [field] {
+                          goodBank();
+                          dropField(QStringLiteral("exam1"), field);
+                      },
                       "has no field"});
     }
     for (const QString& field : Schema::keyFields().mid(1)) {
-        banks.append({"key field", [field] { goodBank(); dropField(QStringLiteral("exam11"), field); },
+        banks.append({"key field",
+                      [field] {
+                          goodBank();
+                          dropField(QStringLiteral("exam11"), field);
+                      },
                       "has no field"});
     }
-    banks.append({"nulls", [] {
+    banks.append({"nulls",
+                  [] {
                       goodBank();
-                      execute(QStringLiteral("UPDATE exam1 SET question = NULL, answer1 = NULL, explanation = NULL, "
-                                             "question_type = NULL, diagram1 = NULL, cat_desc = NULL"));
-                      execute(QStringLiteral("UPDATE exam11 SET question = NULL, answer2 = NULL, explanation = NULL, "
-                                             "question_type = NULL, diagram1 = NULL"));
+                      execute(QStringLiteral(
+                          "UPDATE exam1 SET question = NULL, answer1 = NULL, explanation = NULL, "
+                          "question_type = NULL, diagram1 = NULL, cat_desc = NULL"));
+                      execute(QStringLiteral(
+                          "UPDATE exam11 SET question = NULL, answer2 = NULL, explanation = NULL, "
+                          "question_type = NULL, diagram1 = NULL"));
                       execute(QStringLiteral("UPDATE cat SET cat_desc = NULL"));
                       execute(QStringLiteral("UPDATE [Test Information] SET test_name = NULL"));
-                  }, nullptr});
-    banks.append({"text for a number", [] { goodBank(); execute(QStringLiteral("UPDATE exam1 SET catid = 'abc'")); }, nullptr});
-    banks.append({"10 MB question", [] {
+                  },
+                  nullptr});
+    banks.append({"text for a number",
+                  [] {
+                      goodBank();
+                      execute(QStringLiteral("UPDATE exam1 SET catid = 'abc'"));
+                  },
+                  nullptr});
+    banks.append({"10 MB question",
+                  [] {
                       goodBank();
                       Database db = Database::open(bank);
-                      db.execute(QStringLiteral("UPDATE exam1 SET question = ? WHERE ID <= 2"), {QString(10 << 20, u'Q')});
-                  }, nullptr});
-    banks.append({"IDs with gaps", [] {
+                      db.execute(QStringLiteral("UPDATE exam1 SET question = ? WHERE ID <= 2"),
+                                 {QString(10 << 20, u'Q')});
+                  },
+                  nullptr});
+    banks.append({"IDs with gaps",
+                  [] {
                       QVector<TestQuestion> q = questions(70);
                       for (TestQuestion& t : q)
                           t.id *= 13;
                       makeBank(bank, 3, q);
-                  }, nullptr});
-    banks.append({"negative IDs", [] {
+                  },
+                  nullptr});
+    banks.append({"negative IDs",
+                  [] {
                       QVector<TestQuestion> q = questions(70);
                       for (TestQuestion& t : q)
                           t.id -= 100;
                       makeBank(bank, 3, q);
-                  }, nullptr});
-    banks.append({"unordered IDs", [] {
-                      goodBank(70);
-                      execute(QStringLiteral("CREATE TABLE copy AS SELECT * FROM exam1"));
-                      execute(QStringLiteral("DROP TABLE exam1"));
-                      execute(QStringLiteral("CREATE TABLE exam1 AS SELECT * FROM copy ORDER BY ID DESC"));
-                  }, "cannot be drawn"});
-    banks.append({"IDs missing from the key", [] { goodBank(); execute(QStringLiteral("DELETE FROM exam11 WHERE ID > 30")); }, nullptr});
-    banks.append({"no categories", [] { goodBank(); execute(QStringLiteral("DELETE FROM cat")); }, nullptr});
-    banks.append({"eleven categories", [] {
+                  },
+                  nullptr});
+    banks.append(
+        {"unordered IDs",
+         [] {
+             goodBank(70);
+             execute(QStringLiteral("CREATE TABLE copy AS SELECT * FROM exam1"));
+             execute(QStringLiteral("DROP TABLE exam1"));
+             execute(QStringLiteral("CREATE TABLE exam1 AS SELECT * FROM copy ORDER BY ID DESC"));
+         },
+         "cannot be drawn"});
+    banks.append({"IDs missing from the key",
+                  [] {
+                      goodBank();
+                      execute(QStringLiteral("DELETE FROM exam11 WHERE ID > 30"));
+                  },
+                  nullptr});
+    banks.append({"no categories",
+                  [] {
+                      goodBank();
+                      execute(QStringLiteral("DELETE FROM cat"));
+                  },
+                  nullptr});
+    banks.append({"eleven categories",
+                  [] {
                       goodBank();
                       for (int k = 3; k <= 11; ++k)
                           execute(QStringLiteral("INSERT INTO cat VALUES (%1, 'More %1')").arg(k));
-                  }, nullptr});
-    banks.append({"category without questions", [] { goodBank(); execute(QStringLiteral("INSERT INTO cat VALUES (3, 'Empty')")); }, nullptr});
-    banks.append({"smaller than the draw", [] { goodBank(59); }, "Request is greated than the total number of records."});
-    banks.append({"missing picture", [] { setDiagram(QStringLiteral("nowhere.png")); }, "could not be found"});
-    banks.append({"picture is a folder", [] { setDiagram(QStringLiteral("folder")); QDir().mkdir(QStringLiteral("folder")); }, "could not be read"});
-    banks.append({"not an image", [] { setDiagram(QStringLiteral("note.png")); writeFile(QStringLiteral("note.png"), "hello"); }, "could not be read"});
-    banks.append({"image too large", [] {
+                  },
+                  nullptr});
+    banks.append({"category without questions",
+                  [] {
+                      goodBank();
+                      execute(QStringLiteral("INSERT INTO cat VALUES (3, 'Empty')"));
+                  },
+                  nullptr});
+    banks.append({"smaller than the draw", [] { goodBank(59); },
+                  "Request is greated than the total number of records."});
+    banks.append({"missing picture", [] { setDiagram(QStringLiteral("nowhere.png")); },
+                  "could not be found"});
+    banks.append({"picture is a folder",
+                  [] {
+                      setDiagram(QStringLiteral("folder"));
+                      QDir().mkdir(QStringLiteral("folder"));
+                  },
+                  "could not be read"});
+    banks.append({"not an image",
+                  [] {
+                      setDiagram(QStringLiteral("note.png"));
+                      writeFile(QStringLiteral("note.png"), "hello");
+                  },
+                  "could not be read"});
+    banks.append({"image too large",
+                  [] {
                       setDiagram(QStringLiteral("huge.png"));
                       // A PNG header that claims 100000 by 100000 pixels.
-                      QByteArray png = QByteArray::fromHex("89504E470D0A1A0A0000000D49484452000186A0000186A00806000000");
+                      QByteArray png = QByteArray::fromHex(
+                          "89504E470D0A1A0A0000000D49484452000186A0000186A00806000000");
                       png += QByteArray(4, '\0');
                       writeFile(QStringLiteral("huge.png"), png);
-                  }, "could not be read"});
-    banks.append({"path outside", [] { setDiagram(QStringLiteral("../../etc/passwd")); }, "could not"});
+                  },
+                  "could not be read"});
+    banks.append(
+        {"path outside", [] { setDiagram(QStringLiteral("../../etc/passwd")); }, "could not"});
     return banks;
 }
 
@@ -265,7 +344,8 @@ private slots:
     void initTestCase()
     {
         registerAllWindows();
-        Ops::setInputBoxHandler([](const QString&) { return QStringLiteral("O'Brien \"; DROP TABLE exam1; --"); });
+        Ops::setInputBoxHandler(
+            [](const QString&) { return QStringLiteral("O'Brien \"; DROP TABLE exam1; --"); });
     }
     void corpusThroughTheRoad_data();
     void corpusThroughTheRoad();
@@ -305,12 +385,14 @@ void BadBanksTest::corpusThroughTheRoad()
     }
     for (const QString& m : messages) {
         // A message about the bank names it; one about a picture names the picture.
-        QVERIFY2(m.contains(QStringLiteral("\"tavro09.mdb\"")) || m.contains(QStringLiteral("picture file")) ||
+        QVERIFY2(m.contains(QStringLiteral("\"tavro09.mdb\"")) ||
+                     m.contains(QStringLiteral("picture file")) ||
                      m.startsWith(QStringLiteral("Request is greated")),
                  qPrintable(m));
     }
     QVERIFY(windows().find(QStringLiteral("Form1"))->isVisible());
-    QVERIFY(!windows().find(QStringLiteral("Form211")) || !windows().find(QStringLiteral("Form211"))->isVisible());
+    QVERIFY(!windows().find(QStringLiteral("Form211")) ||
+            !windows().find(QStringLiteral("Form211"))->isVisible());
     QCOMPARE(fixedContent(), before);
     windows().releaseAll();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

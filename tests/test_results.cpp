@@ -137,6 +137,8 @@ private slots:
     void reviewOfWrongAnswers();
     void perfectScoreGivesAnEmptyReview();
     void twoExamsInARow();
+    void candidateNamesShowAsTyped_data();
+    void candidateNamesShowAsTyped();
 };
 
 void ResultsTest::initTestCase()
@@ -502,6 +504,33 @@ void ResultsTest::twoExamsInARow()
                  0);
         QTRY_VERIFY(!windows().find(QStringLiteral("Form211")));
     }
+}
+
+void ResultsTest::candidateNamesShowAsTyped_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("quotes") << QStringLiteral("O'Brien \"Jr\"");
+    QTest::newRow("SQL") << QStringLiteral("x'); DROP TABLE exam1; --");
+    QTest::newRow("long") << QString(10000, u'n');
+    QTest::newRow("right to left")
+        << QStringLiteral("\u05E9\u05DC\u05D5\u05DD \u0633\u0644\u0627\u0645");
+    QTest::newRow("emoji") << QStringLiteral("Ana \U0001F600\U0001F44D");
+}
+
+void ResultsTest::candidateNamesShowAsTyped()
+{
+    QFETCH(QString, name);
+    WorkingDirectory dir;
+    makeBank(bankName(), editionSettings().ExamCount, questionRange(drawSize));
+    Ops::setInputBoxHandler([name](const QString&) { return name; });
+    menuItem(QStringLiteral("mnuExamsub1"))->trigger();
+    Ops::setInputBoxHandler({});
+    press(QStringLiteral("frmSplash"), QStringLiteral("Command1"));
+    press(QStringLiteral("Dialog"), QStringLiteral("OKButton"));
+    press(QStringLiteral("Form211"), QStringLiteral("cmdEndExam"));
+    QCOMPARE(text(QStringLiteral("Form3"), QStringLiteral("lblCandName")), name);
+    press(QStringLiteral("Form3"), QStringLiteral("CmdExit"));
+    QCOMPARE(queryInt(QStringLiteral("SELECT count(*) FROM exam1")), drawSize);
 }
 
 QTEST_MAIN(ResultsTest)

@@ -50,6 +50,7 @@ private slots:
     void outsideTextIsBoundNotPasted();
     void connectionsSeeEachOthersCommits();
     void connectStrings();
+    void busyBankIsReported();
 };
 
 void StoreTest::badFiles_data()
@@ -343,6 +344,28 @@ void StoreTest::connectStrings()
         Database db = Database::open(bank, connect);
         QCOMPARE(scalar(db, QStringLiteral("SELECT count(*) FROM exam1")), 2);
     }
+}
+
+void StoreTest::busyBankIsReported()
+{
+    WorkingDirectory dir;
+    makeBank(bank, 1, questionRange(3));
+    Database other = Database::open(bank);
+    other.execute(QStringLiteral("BEGIN IMMEDIATE"));
+    other.execute(QStringLiteral("UPDATE exam11 SET explanation = 'held' WHERE ID = 1"));
+    Database db = Database::open(bank);
+    // The write waits a bounded time, then fails with a message that says why.
+    try {
+        db.execute(QStringLiteral("UPDATE exam1 SET correctanswer1 = 1 WHERE ID = 2"));
+        QFAIL("the write went through a held bank");
+    } catch (const StoreError& e) {
+        QVERIFY2(e.message().contains(QStringLiteral("the question bank is busy")),
+                 qPrintable(e.message()));
+        QVERIFY(e.message().contains(QStringLiteral("\"bank.mdb\"")));
+    }
+    other.execute(QStringLiteral("COMMIT"));
+    db.execute(QStringLiteral("UPDATE exam1 SET correctanswer1 = 1 WHERE ID = 2"));
+    QCOMPARE(scalar(db, QStringLiteral("SELECT correctanswer1 FROM exam1 WHERE ID = 2")), 1);
 }
 
 QTEST_MAIN(StoreTest)

@@ -71,7 +71,10 @@ QVector<Entry> parseEntries(const QString& text, const QString& path)
     return entries;
 }
 
-QVector<Entry> readEntries(const QString& path) { return parseEntries(readText(path), path); }
+QVector<Entry> readEntries(const QString& path)
+{
+    return parseEntries(readText(path), path);
+}
 
 int toNumber(const Entry& e, const QString& path)
 {
