@@ -10,6 +10,7 @@
 #include "shell/WindowRegistry.h"
 #include "store/Database.h"
 #include "taking/Form211.h"
+#include "tests/support/ScreenSupport.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAction>
@@ -35,23 +36,6 @@ QString bankName()
 WindowRegistry& windows()
 {
     return WindowRegistry::instance();
-}
-
-template <typename T> T* control(const QString& window, const QString& name)
-{
-    Window* w = windows().find(window);
-    return w ? w->findChild<T*>(name) : nullptr;
-}
-
-QString text(const QString& window, const QString& name)
-{
-    if (auto* l = control<QLabel>(window, name))
-        return l->text();
-    if (auto* e = control<QLineEdit>(window, name))
-        return e->text();
-    if (auto* t = control<QPlainTextEdit>(window, name))
-        return t->toPlainText();
-    return QStringLiteral("<no control %1>").arg(name);
 }
 
 void execute(const QString& sql, const QVariantList& values = {})
@@ -284,17 +268,17 @@ void ResultsTest::scoreSheetShowsTheResult()
     QVERIFY(windows().show(QStringLiteral("Form3")));
     Form3* sheet = scoreSheet();
     QCOMPARE(sheet->windowTitle(), QStringLiteral("Score Sheet"));
-    QCOMPARE(text(QStringLiteral("Form3"), QStringLiteral("lblExamTitle")),
+    QCOMPARE(shownText(QStringLiteral("Form3"), QStringLiteral("lblExamTitle")),
              demo ? QStringLiteral("Pelnor Tavro Practice Exam Demo")
                   : QStringLiteral("Pelnor Tavro Practice Exam"));
-    QCOMPARE(text(QStringLiteral("Form3"), QStringLiteral("lblPassScore")),
+    QCOMPARE(shownText(QStringLiteral("Form3"), QStringLiteral("lblPassScore")),
              QStringLiteral("690/1000"));
-    QCOMPARE(text(QStringLiteral("Form3"), QStringLiteral("lblScoreObtained")),
+    QCOMPARE(shownText(QStringLiteral("Form3"), QStringLiteral("lblScoreObtained")),
              demo ? QStringLiteral("650/1000") : QStringLiteral("683/1000"));
-    QCOMPARE(text(QStringLiteral("Form3"), QStringLiteral("lblCandName")),
+    QCOMPARE(shownText(QStringLiteral("Form3"), QStringLiteral("lblCandName")),
              QStringLiteral("Ann Lee"));
-    QVERIFY(!text(QStringLiteral("Form3"), QStringLiteral("lblExamDate")).isEmpty());
-    QVERIFY(!text(QStringLiteral("Form3"), QStringLiteral("lblExamTime")).isEmpty());
+    QVERIFY(!shownText(QStringLiteral("Form3"), QStringLiteral("lblExamDate")).isEmpty());
+    QVERIFY(!shownText(QStringLiteral("Form3"), QStringLiteral("lblExamTime")).isEmpty());
     auto* verdict = control<QLabel>(QStringLiteral("Form3"), QStringLiteral("Label1"));
     QCOMPARE(verdict->text(), QStringLiteral("Sorry, please try again!"));
     QCOMPARE(verdict->palette().color(QPalette::Window), QColor(255, 192, 192));
@@ -322,7 +306,7 @@ void ResultsTest::scoreSheetShowsTheResult()
     verdict = control<QLabel>(QStringLiteral("Form3"), QStringLiteral("Label1"));
     QCOMPARE(verdict->text(), QStringLiteral("Congratulations!"));
     QCOMPARE(verdict->palette().color(QPalette::Window), QColor(128, 255, 128));
-    QCOMPARE(text(QStringLiteral("Form3"), QStringLiteral("lblScoreObtained")),
+    QCOMPARE(shownText(QStringLiteral("Form3"), QStringLiteral("lblScoreObtained")),
              QStringLiteral("1000/1000"));
 }
 
@@ -364,8 +348,8 @@ void ResultsTest::reviewAndExitInAnyOrder()
     sharedState().ExamMode = 1;
     sharedState().CandidateName = QStringLiteral("Bo");
     windows().show(QStringLiteral("Form3"));
-    const QString score = text(QStringLiteral("Form3"), QStringLiteral("lblScoreObtained"));
-    const QString time = text(QStringLiteral("Form3"), QStringLiteral("lblExamTime"));
+    const QString score = shownText(QStringLiteral("Form3"), QStringLiteral("lblScoreObtained"));
+    const QString time = shownText(QStringLiteral("Form3"), QStringLiteral("lblExamTime"));
     Form3* sheet = scoreSheet();
     Ops::setPrintTarget(nullptr);
     press(QStringLiteral("Form3"), QStringLiteral("cmdPrint")); // no printer: nothing happens
@@ -377,8 +361,8 @@ void ResultsTest::reviewAndExitInAnyOrder()
     press(QStringLiteral("Form41"), QStringLiteral("cmdScoreRep"));
     QVERIFY(sheet->isVisible());
     QCOMPARE(scoreSheet(), sheet);
-    QCOMPARE(text(QStringLiteral("Form3"), QStringLiteral("lblScoreObtained")), score);
-    QCOMPARE(text(QStringLiteral("Form3"), QStringLiteral("lblExamTime")), time);
+    QCOMPARE(shownText(QStringLiteral("Form3"), QStringLiteral("lblScoreObtained")), score);
+    QCOMPARE(shownText(QStringLiteral("Form3"), QStringLiteral("lblExamTime")), time);
     QCOMPARE(queryInt(QStringLiteral(
                  "SELECT count(*) FROM exam1 WHERE correctanswer1 + correctanswer2 > 0")),
              drawSize);
@@ -413,7 +397,9 @@ void ResultsTest::reviewOfWrongAnswers()
     WrongAnswers* form = review();
     QCOMPARE(form->windowTitle(), demo ? QStringLiteral("Correct Answers -Demo Exam")
                                        : QStringLiteral("Exam #1 wrong answers"));
-    auto shownQuestion = [] { return text(QStringLiteral("Form41"), QStringLiteral("Text1")); };
+    auto shownQuestion = [] {
+        return shownText(QStringLiteral("Form41"), QStringLiteral("Text1"));
+    };
     QCOMPARE(shownQuestion(), QStringLiteral("Question 1"));
     // The extra tick shows among the candidate's choices, not among the correct ones.
     QVERIFY(control<QCheckBox>(QStringLiteral("Form41"), QStringLiteral("Chk1"))->isChecked());
@@ -422,9 +408,10 @@ void ResultsTest::reviewOfWrongAnswers()
                 ->isChecked());
     QVERIFY(control<QCheckBox>(QStringLiteral("Form41"), QStringLiteral("ChkYourChoice3"))
                 ->isChecked());
-    QCOMPARE(text(QStringLiteral("Form41"), QStringLiteral("Text6")),
+    QCOMPARE(shownText(QStringLiteral("Form41"), QStringLiteral("Text6")),
              QStringLiteral("Explanation 1"));
-    QCOMPARE(text(QStringLiteral("Form41"), QStringLiteral("Text7")), QStringLiteral("Category 0"));
+    QCOMPARE(shownText(QStringLiteral("Form41"), QStringLiteral("Text7")),
+             QStringLiteral("Category 0"));
     auto* exhibit = form->findChild<QWidget*>(QStringLiteral("Picture1"));
     QCOMPARE(exhibit->isVisibleTo(form), true);
 
@@ -461,12 +448,12 @@ void ResultsTest::perfectScoreGivesAnEmptyReview()
     press(QStringLiteral("Form3"), QStringLiteral("CmdAnswers"));
     WrongAnswers* form = review();
     QVERIFY(form->isVisible());
-    QCOMPARE(text(QStringLiteral("Form41"), QStringLiteral("Text1")), QString());
+    QCOMPARE(shownText(QStringLiteral("Form41"), QStringLiteral("Text1")), QString());
     form->cmdNextQ_Click();
     form->cmdPrevQ_Click();
     form->Picture1_Click();
     QVERIFY(form->isVisible());
-    QCOMPARE(text(QStringLiteral("Form41"), QStringLiteral("Text6")), QString());
+    QCOMPARE(shownText(QStringLiteral("Form41"), QStringLiteral("Text6")), QString());
 }
 
 void ResultsTest::twoExamsInARow()
@@ -488,13 +475,13 @@ void ResultsTest::twoExamsInARow()
         QCOMPARE(screen->elapsedSeconds(), qint16(0));
         QCOMPARE(sharedState().QuestionNumber, 1);
         screen->Timer1_Timer();
-        QCOMPARE(text(QStringLiteral("Form211"), QStringLiteral("lblClock")),
+        QCOMPARE(shownText(QStringLiteral("Form211"), QStringLiteral("lblClock")),
                  demo ? QStringLiteral("00:14:59") : QStringLiteral("01:14:59"));
         // Answer the first question rightly, then end.
         control<QCheckBox>(QStringLiteral("Form211"), QStringLiteral("Check1"))->setChecked(true);
         press(QStringLiteral("Form211"), QStringLiteral("cmdEndExam"));
         QVERIFY(scoreSheet() && scoreSheet()->isVisible());
-        QCOMPARE(text(QStringLiteral("Form3"), QStringLiteral("lblCandName")),
+        QCOMPARE(shownText(QStringLiteral("Form3"), QStringLiteral("lblCandName")),
                  QStringLiteral("Round %1").arg(round));
         QCOMPARE(scoreSheet()->score().counted, demo ? 1 : drawSize - 1);
         QCOMPARE(queryInt(QStringLiteral("SELECT count(*) FROM cat_scores")), 2);
@@ -528,7 +515,7 @@ void ResultsTest::candidateNamesShowAsTyped()
     press(QStringLiteral("frmSplash"), QStringLiteral("Command1"));
     press(QStringLiteral("Dialog"), QStringLiteral("OKButton"));
     press(QStringLiteral("Form211"), QStringLiteral("cmdEndExam"));
-    QCOMPARE(text(QStringLiteral("Form3"), QStringLiteral("lblCandName")), name);
+    QCOMPARE(shownText(QStringLiteral("Form3"), QStringLiteral("lblCandName")), name);
     press(QStringLiteral("Form3"), QStringLiteral("CmdExit"));
     QCOMPARE(queryInt(QStringLiteral("SELECT count(*) FROM exam1")), drawSize);
 }

@@ -8,6 +8,7 @@
 #include "store/Database.h"
 #include "taking/DrawQuestionSet.h"
 #include "taking/Form211.h"
+#include "tests/support/ScreenSupport.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAction>
@@ -39,12 +40,6 @@ QString bankName()
 WindowRegistry& windows()
 {
     return WindowRegistry::instance();
-}
-
-template <typename T> T* control(const QString& window, const QString& name)
-{
-    Window* w = windows().find(window);
-    return w ? w->findChild<T*>(name) : nullptr;
 }
 
 Form211* examScreen()

@@ -9,6 +9,7 @@
 #include "store/Database.h"
 #include "taking/Form211.h"
 #include "taking/Form5.h"
+#include "tests/support/ScreenSupport.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAction>
@@ -34,23 +35,6 @@ QString bankName()
 WindowRegistry& windows()
 {
     return WindowRegistry::instance();
-}
-
-template <typename T> T* control(const QString& window, const QString& name)
-{
-    Window* w = windows().find(window);
-    return w ? w->findChild<T*>(name) : nullptr;
-}
-
-QString text(const QString& window, const QString& name)
-{
-    if (auto* l = control<QLabel>(window, name))
-        return l->text();
-    if (auto* e = control<QLineEdit>(window, name))
-        return e->text();
-    if (auto* t = control<QPlainTextEdit>(window, name))
-        return t->toPlainText();
-    return QStringLiteral("<no control %1>").arg(name);
 }
 
 void execute(const QString& sql, const QVariantList& values = {})
@@ -114,7 +98,7 @@ ReviewScreen* review()
 
 int examId()
 {
-    return text(QStringLiteral("Form211"), QStringLiteral("Text1")).toInt();
+    return shownText(QStringLiteral("Form211"), QStringLiteral("Text1")).toInt();
 }
 
 void examGoTo(int id)
@@ -143,7 +127,7 @@ void openReview()
 
 int reviewId()
 {
-    return text(QStringLiteral("Form11"), QStringLiteral("Text1")).toInt();
+    return shownText(QStringLiteral("Form11"), QStringLiteral("Text1")).toInt();
 }
 
 void reviewGoTo(int id)
@@ -200,7 +184,7 @@ void WindowsTest::showAnswerAndReturn()
     openExam();
     examGoTo(7);
     exam()->Timer1_Timer();
-    const QString clockBefore = text(QStringLiteral("Form211"), QStringLiteral("lblClock"));
+    const QString clockBefore = shownText(QStringLiteral("Form211"), QStringLiteral("lblClock"));
     control<QCheckBox>(QStringLiteral("Form211"), QStringLiteral("Check4"))->setChecked(true);
     QTest::mouseClick(control<QPushButton>(QStringLiteral("Form211"), QStringLiteral("Command1")),
                       Qt::LeftButton);
@@ -210,10 +194,10 @@ void WindowsTest::showAnswerAndReturn()
     QVERIFY(!exam()->isVisible());
     QCOMPARE(shown->windowTitle(),
              demo ? QStringLiteral("Show Answer!") : QStringLiteral("Show Answer"));
-    QCOMPARE(text(QStringLiteral("Form5"), QStringLiteral("text2_1")), QStringLiteral("7"));
-    QCOMPARE(text(QStringLiteral("Form5"), QStringLiteral("text2_0")),
+    QCOMPARE(shownText(QStringLiteral("Form5"), QStringLiteral("text2_1")), QStringLiteral("7"));
+    QCOMPARE(shownText(QStringLiteral("Form5"), QStringLiteral("text2_0")),
              QStringLiteral("Question 7"));
-    QCOMPARE(text(QStringLiteral("Form5"), QStringLiteral("Text3")),
+    QCOMPARE(shownText(QStringLiteral("Form5"), QStringLiteral("Text3")),
              QStringLiteral("Explanation 7"));
     // The key's ticks in four check boxes, whatever the question's type.
     for (int n = 1; n <= 4; ++n) {
@@ -228,10 +212,11 @@ void WindowsTest::showAnswerAndReturn()
     QVERIFY(
         control<QPlainTextEdit>(QStringLiteral("Form5"), QStringLiteral("Text3"))->isReadOnly());
 
-    QCOMPARE(text(QStringLiteral("Form5"), QStringLiteral("lblClock")),
+    QCOMPARE(shownText(QStringLiteral("Form5"), QStringLiteral("lblClock")),
              QStringLiteral("ClockDisplay"));
     shown->Timer1_Timer();
-    QCOMPARE(text(QStringLiteral("Form5"), QStringLiteral("lblClock")), QStringLiteral("00:00:01"));
+    QCOMPARE(shownText(QStringLiteral("Form5"), QStringLiteral("lblClock")),
+             QStringLiteral("00:00:01"));
     shown->Timer1_Timer();
     exam()->Timer1_Timer(); // the exam clock runs on behind
     exam()->Timer1_Timer();
@@ -243,7 +228,7 @@ void WindowsTest::showAnswerAndReturn()
     QVERIFY(control<QCheckBox>(QStringLiteral("Form211"), QStringLiteral("Check4"))->isChecked());
     QCOMPARE(queryInt(QStringLiteral("SELECT correctanswer4 FROM exam1 WHERE ID = 7")),
              0); // still pending
-    QVERIFY(text(QStringLiteral("Form211"), QStringLiteral("lblClock")) < clockBefore);
+    QVERIFY(shownText(QStringLiteral("Form211"), QStringLiteral("lblClock")) < clockBefore);
     QCOMPARE(queryInt(QStringLiteral("SELECT correctanswer2 FROM exam11 WHERE ID = 7")), 0);
 
     // The full edition's window starts its clock afresh; the demo's goes on.
@@ -251,7 +236,7 @@ void WindowsTest::showAnswerAndReturn()
                       Qt::LeftButton);
     QTRY_VERIFY(answerWindow() && answerWindow()->isVisible());
     answerWindow()->Timer1_Timer();
-    QCOMPARE(text(QStringLiteral("Form5"), QStringLiteral("lblClock")),
+    QCOMPARE(shownText(QStringLiteral("Form5"), QStringLiteral("lblClock")),
              demo ? QStringLiteral("00:00:03") : QStringLiteral("00:00:01"));
 }
 
@@ -304,7 +289,8 @@ void WindowsTest::exhibitsFromEveryScreen()
                       Qt::LeftButton);
     auto* wrong = qobject_cast<WrongAnswers*>(windows().find(QStringLiteral("Form41")));
     QVERIFY(wrong && wrong->isVisible());
-    while (text(QStringLiteral("Form41"), QStringLiteral("Text1")) != QLatin1String("Question 1"))
+    while (shownText(QStringLiteral("Form41"), QStringLiteral("Text1")) !=
+           QLatin1String("Question 1"))
         wrong->cmdNextQ_Click();
     wrong->Picture1_Click();
     QCOMPARE(shownPicture(), QSize(40, 30));
@@ -312,7 +298,8 @@ void WindowsTest::exhibitsFromEveryScreen()
     QVERIFY(wrong->isVisible());
     QVERIFY(!windows().find(QStringLiteral("Form211")) ||
             !windows().find(QStringLiteral("Form211"))->isVisible());
-    QCOMPARE(text(QStringLiteral("Form41"), QStringLiteral("Text1")), QStringLiteral("Question 1"));
+    QCOMPARE(shownText(QStringLiteral("Form41"), QStringLiteral("Text1")),
+             QStringLiteral("Question 1"));
     QTest::mouseClick(control<QPushButton>(QStringLiteral("Form41"), QStringLiteral("cmdScoreRep")),
                       Qt::LeftButton);
     QTest::mouseClick(control<QPushButton>(QStringLiteral("Form3"), QStringLiteral("CmdExit")),
@@ -357,7 +344,8 @@ void WindowsTest::reviewNavigationAndChoices()
              demo ? QStringLiteral("Review - Demo Exam ") : QStringLiteral("Review - Exam #1"));
     QCOMPARE(sharedState().ExamMode, 11);
     QCOMPARE(reviewId(), 1);
-    QCOMPARE(text(QStringLiteral("Form11"), QStringLiteral("LblRec_Count11")), QStringLiteral("1"));
+    QCOMPARE(shownText(QStringLiteral("Form11"), QStringLiteral("LblRec_Count11")),
+             QStringLiteral("1"));
     QCOMPARE(
         control<QWidget>(QStringLiteral("Form11"), QStringLiteral("Picture1"))->isVisibleTo(screen),
         !demo);
@@ -453,10 +441,10 @@ void WindowsTest::reviewClockAndReopening()
     openReview();
     ReviewScreen* screen = review();
     QVERIFY(screen->timer()->isActive());
-    QCOMPARE(text(QStringLiteral("Form11"), QStringLiteral("lblClock")),
+    QCOMPARE(shownText(QStringLiteral("Form11"), QStringLiteral("lblClock")),
              QStringLiteral("ClockDisplay"));
     screen->Timer1_Timer();
-    QCOMPARE(text(QStringLiteral("Form11"), QStringLiteral("lblClock")),
+    QCOMPARE(shownText(QStringLiteral("Form11"), QStringLiteral("lblClock")),
              QStringLiteral("00:00:01"));
     reviewGoTo(5);
     QTest::mouseClick(control<QPushButton>(QStringLiteral("Form11"), QStringLiteral("cmdEnd")),
@@ -469,15 +457,16 @@ void WindowsTest::reviewClockAndReopening()
     openReview();
     QCOMPARE(review(), screen);
     QCOMPARE(reviewId(), 1);
-    QCOMPARE(text(QStringLiteral("Form11"), QStringLiteral("LblRec_Count11")), QStringLiteral("1"));
+    QCOMPARE(shownText(QStringLiteral("Form11"), QStringLiteral("LblRec_Count11")),
+             QStringLiteral("1"));
     QVERIFY(reviewCheck(1)->isVisibleTo(screen)); // the controls follow question 1 again
     screen->Timer1_Timer();
-    QCOMPARE(text(QStringLiteral("Form11"), QStringLiteral("lblClock")),
+    QCOMPARE(shownText(QStringLiteral("Form11"), QStringLiteral("lblClock")),
              QStringLiteral("00:00:03"));
     while (screen->elapsedSeconds() < 32767)
         screen->Timer1_Timer();
     screen->Timer1_Timer();
-    QCOMPARE(text(QStringLiteral("Form11"), QStringLiteral("lblClock")),
+    QCOMPARE(shownText(QStringLiteral("Form11"), QStringLiteral("lblClock")),
              QStringLiteral("09:06:07"));
 }
 
@@ -488,7 +477,7 @@ void WindowsTest::emptyAnswerKey()
     execute(QStringLiteral("delete from exam11"));
     openReview();
     ReviewScreen* screen = review();
-    QCOMPARE(text(QStringLiteral("Form11"), QStringLiteral("text2_0")), QString());
+    QCOMPARE(shownText(QStringLiteral("Form11"), QStringLiteral("text2_0")), QString());
     screen->CmdNextQ_Click();
     screen->cmdPrevQ_Click();
     screen->Picture1_Click();
