@@ -12,6 +12,7 @@ packages=(
     sqlite3
     python3 gnuplot-nox
     clang libclang-rt-14-dev
+    lintian
 )
 
 missing=()
