@@ -40,15 +40,12 @@ WindowRegistry& windows()
 
 void execute(const QString& sql, const QVariantList& values = {})
 {
-    Database db = Database::open(bankName());
-    db.execute(sql, values);
+    executeOn(bankName(), sql, values);
 }
 
 int queryInt(const QString& sql)
 {
-    Database db = Database::open(bankName());
-    QSqlQuery q = db.query(sql);
-    return q.next() ? q.value(0).toInt() : -1;
+    return queryIntOn(bankName(), sql);
 }
 
 // A bank of `size` questions, categories alternating over `categories`, every key "choice 1".

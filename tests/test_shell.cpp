@@ -44,14 +44,6 @@ protected:
     void unloadSteps() override { ++unloads; }
 };
 
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl& url) { opened.append(url); }
-};
-
 QString bankName()
 {
     return QString::fromLatin1(editionSettings().DatabaseFile);

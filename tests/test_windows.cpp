@@ -39,15 +39,12 @@ WindowRegistry& windows()
 
 void execute(const QString& sql, const QVariantList& values = {})
 {
-    Database db = Database::open(bankName());
-    db.execute(sql, values);
+    executeOn(bankName(), sql, values);
 }
 
 int queryInt(const QString& sql, const QVariantList& values = {})
 {
-    Database db = Database::open(bankName());
-    QSqlQuery q = db.query(sql, values);
-    return q.next() ? q.value(0).toInt() : -1;
+    return queryIntOn(bankName(), sql, values);
 }
 
 void savePicture(const QString& name, const QSize& size)

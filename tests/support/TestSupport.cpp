@@ -11,6 +11,7 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
+#include <QSqlQuery>
 #include <QTest>
 #include <QTimer>
 
@@ -120,4 +121,17 @@ void answerNextInputBox(const QString& text, bool accept, bool keepDefault)
         else
             dialog->reject();
     });
+}
+
+void executeOn(const QString& file, const QString& sql, const QVariantList& values)
+{
+    Database db = Database::open(file);
+    db.execute(sql, values);
+}
+
+int queryIntOn(const QString& file, const QString& sql, const QVariantList& values)
+{
+    Database db = Database::open(file);
+    QSqlQuery q = db.query(sql, values);
+    return q.next() ? q.value(0).toInt() : -1;
 }

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QUrl>
+#include <QVariantList>
 #include <functional>
 
 class QWidget;
@@ -43,3 +46,17 @@ void onNextModal(std::function<void(QWidget*)> action);
 void pressOnNextModal(const QString& buttonText, QString* seenText = nullptr);
 /// Types `text` into the next input box and presses OK (or Cancel when `accept` is false).
 void answerNextInputBox(const QString& text, bool accept = true, bool keepDefault = false);
+
+/// Runs a statement on the bank file `file`.
+void executeOn(const QString& file, const QString& sql, const QVariantList& values = {});
+/// The first field of a query's first row on the bank file `file`; -1 when there is no row.
+int queryIntOn(const QString& file, const QString& sql, const QVariantList& values = {});
+
+/// Takes the addresses that QDesktopServices would open in the web browser.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl& url) { opened.append(url); }
+};
