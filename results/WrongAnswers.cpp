@@ -193,8 +193,7 @@ void WrongAnswers::followExhibit()
     if (m_questionData->isEmpty())
         return; // an empty review: nothing to follow
     const QVariant diagram = m_questionData->field(QStringLiteral("diagram1"));
-    sharedState().ExhibitPath = diagram.toString();
-    m_picture1->setVisible(hasExhibit(diagram));
+    FollowExhibit(diagram, m_picture1);
 }
 
 void WrongAnswers::cmdNextQ_Click()

@@ -189,8 +189,7 @@ void ReviewScreen::showNumber()
 void ReviewScreen::followExhibit()
 {
     const QVariant diagram = m_questionData->field(QStringLiteral("diagram1"));
-    sharedState().ExhibitPath = diagram.toString();
-    m_picture1->setVisible(hasExhibit(diagram));
+    FollowExhibit(diagram, m_picture1);
 }
 
 bool ReviewScreen::move(void (DataSource::*step)())

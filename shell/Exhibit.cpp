@@ -1,11 +1,10 @@
 #include "shell/Exhibit.h"
 
 #include "editions/Edition.h"
-#include "shell/Ops.h"
 #include "shell/SharedState.h"
 #include "shell/WindowRegistry.h"
 
-#include <QPixmap>
+#include <QWidget>
 
 bool OpenExhibit(const QVariant& diagram, const QString& callingWindow)
 {
@@ -13,12 +12,6 @@ bool OpenExhibit(const QVariant& diagram, const QString& callingWindow)
     state.ExhibitPath = diagram.toString();
     if (state.ExhibitPath.isEmpty())
         return false;
-    QPixmap picture;
-    QString error;
-    if (!Ops::pictureFromFile(state.ExhibitPath, picture, error)) {
-        Ops::messageBox(error, Ops::Buttons::Ok, Ops::Icon::Warning);
-        return false;
-    }
     WindowRegistry& windows = WindowRegistry::instance();
     // Every opening loads the picture of the question it was opened from.
     windows.unload(QStringLiteral("Form2C"));
@@ -27,4 +20,10 @@ bool OpenExhibit(const QVariant& diagram, const QString& callingWindow)
     if (!edition().traits.exhibitOverScreen)
         windows.hide(callingWindow);
     return true;
+}
+
+void FollowExhibit(const QVariant& diagram, QWidget* exhibitControl)
+{
+    sharedState().ExhibitPath = diagram.toString();
+    exhibitControl->setVisible(hasExhibit(diagram));
 }

@@ -278,8 +278,7 @@ void Form211::followExhibit()
 {
     QVariant diagram;
     Ops::guarded([&] { diagram = m_questionData->field(QStringLiteral("diagram1")); });
-    sharedState().ExhibitPath = diagram.toString();
-    m_picture1->setVisible(hasExhibit(diagram));
+    FollowExhibit(diagram, m_picture1);
 }
 
 bool Form211::move(void (DataSource::*step)())
