@@ -132,11 +132,6 @@ void ChoiceControls::SetChoiceControls(const QString& questionType, bool runClic
         option->show();
 }
 
-bool ChoiceControls::showsOptions() const
-{
-    return !options[0]->isHidden();
-}
-
 QPlainTextEdit* makeTextBox(const QString& name, const QString& accessibleName, QWidget* parent,
                             bool readOnly, bool fixedWidth)
 {

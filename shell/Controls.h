@@ -58,6 +58,4 @@ struct ChoiceControls {
     /// shows the check boxes. With `runClickActions` a selected option runs its click action,
     /// as a click would (the exam screen); without it the check boxes stay as they are.
     void SetChoiceControls(const QString& questionType, bool runClickActions = true);
-    /// Whether the current question shows option buttons.
-    bool showsOptions() const;
 };

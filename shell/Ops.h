@@ -67,7 +67,6 @@ class HyperlinkLabel : public QLabel {
     Q_OBJECT
 public:
     HyperlinkLabel(const QString& text, const QUrl& target, QWidget* parent = nullptr);
-    const QUrl& target() const { return m_target; }
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;

@@ -21,7 +21,6 @@ struct SharedState {
 
     /// The exam number that ExamMode names while taking (1 to 3) or reviewing (11, 22, 33).
     int examNumber() const { return ExamMode >= 11 ? ExamMode / 11 : ExamMode; }
-    bool isTakingExam() const { return ExamMode >= 1 && ExamMode <= 3; }
 };
 
 /// The process-wide shared state.

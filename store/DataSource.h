@@ -59,8 +59,6 @@ public:
     void movePrevious();
     /// Stores the bound controls' edits of the current record without moving.
     void writeBack();
-    /// The current record's position, from 0; -1 before the first, recordCount() after the last.
-    int position() const { return m_position; }
 
     /// The current record's field by name ("table.field" in joins); an invalid value when there
     /// is no current record. Throws StoreError for a field the record source lacks.

@@ -34,11 +34,8 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
-    const QVector<Column>& columns() const { return m_columns; }
     int column(const QString& name) const { return findColumn(m_columns, name); }
     QVariant value(int row, int column) const { return m_rows.value(row).value(column); }
-    bool isWritable(int column) const { return m_writable.contains(column); }
-    bool isDirty(int row) const { return m_dirty.contains(row); }
 
     /// Writes the pending edits of `row` to the file. Throws StoreError on failure, keeping them.
     void submitRow(int row);

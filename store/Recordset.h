@@ -51,7 +51,6 @@ public:
     /// StoreError when there is no current record or no such field.
     QVariant field(const QString& name) const;
     QVariant field(int position) const;
-    const QVector<Column>& columns() const { return m_columns; }
 
     /// Starts a new record; fields are assigned with setField and stored by update().
     void addNew();
