@@ -126,6 +126,7 @@ ReviewScreen::ReviewScreen(int exam) : Window(QStringLiteral("Form1%1").arg(exam
     explanation->setObjectName(QStringLiteral("Text3"));
     explanation->setAccessibleName(QStringLiteral("Explanation"));
     explanation->setTabChangesFocus(true);
+    wrapAtWords(explanation);
     explanation->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_questionData->bind(explanation, QStringLiteral("explanation"));
 

@@ -132,6 +132,11 @@ void ChoiceControls::SetChoiceControls(const QString& questionType, bool runClic
         option->show();
 }
 
+void wrapAtWords(QPlainTextEdit* box)
+{
+    box->setWordWrapMode(QTextOption::WordWrap);
+}
+
 QPlainTextEdit* makeTextBox(const QString& name, const QString& accessibleName, QWidget* parent,
                             bool readOnly, bool fixedWidth)
 {
@@ -141,6 +146,7 @@ QPlainTextEdit* makeTextBox(const QString& name, const QString& accessibleName, 
     box->setReadOnly(readOnly);
     box->setTabChangesFocus(true);
     box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    wrapAtWords(box);
     if (fixedWidth) {
         QFont font(QStringLiteral("Courier New"));
         font.setStyleHint(QFont::Monospace);

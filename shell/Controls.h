@@ -25,6 +25,12 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 };
 
+/// Wraps a text box's lines at word boundaries only. The default also breaks a word longer than
+/// a line, and laying out such a word costs time that grows with the square of its length: one
+/// run of a few hundred thousand characters in a bank would freeze the screen for minutes. A
+/// word longer than the box scrolls sideways instead.
+void wrapAtWords(QPlainTextEdit* box);
+
 /// A multi-line text box of a question screen: a vertical scroll bar, Tab moving on, white;
 /// read-only unless told, in Courier New 9.75 unless told otherwise.
 QPlainTextEdit* makeTextBox(const QString& name, const QString& accessibleName, QWidget* parent,

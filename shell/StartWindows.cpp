@@ -114,6 +114,7 @@ frmSplash::frmSplash() : Window(QStringLiteral("frmSplash"))
         if (multiLine[i]) {
             auto* text = new QPlainTextEdit(this);
             text->setTabChangesFocus(true);
+            wrapAtWords(text);
             text->setVerticalScrollBarPolicy(i == 3 || i == 4 ? Qt::ScrollBarAlwaysOn
                                                               : Qt::ScrollBarAsNeeded);
             text->setMaximumHeight(i == 3 || i == 4 ? 110 : 40);

@@ -91,6 +91,7 @@ Form5::Form5() : Window(QStringLiteral("Form5"))
     explanation->setAccessibleName(QStringLiteral("Explanation"));
     explanation->setReadOnly(true);
     explanation->setTabChangesFocus(true);
+    wrapAtWords(explanation);
     explanation->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_data1->bind(explanation, QStringLiteral("explanation"));
 

@@ -247,12 +247,16 @@ QVector<BadBank> corpus()
                       execute(QStringLiteral("UPDATE exam1 SET catid = 'abc'"));
                   },
                   nullptr});
-    banks.append({"10 MB question",
+    // One unbroken word of two million characters: laid out as one, not broken at every
+    // character, which would take minutes.
+    banks.append({"2 MB words",
                   [] {
                       goodBank();
                       Database db = Database::open(bank);
-                      db.execute(QStringLiteral("UPDATE exam1 SET question = ? WHERE ID <= 2"),
-                                 {QString(10 << 20, u'Q')});
+                      db.execute(
+                          QStringLiteral("UPDATE exam1 SET question = ?, answer1 = ?, "
+                                         "explanation = ? WHERE ID <= 2"),
+                          {QString(2 << 20, u'Q'), QString(2 << 20, u'A'), QString(2 << 20, u'E')});
                   },
                   nullptr});
     banks.append({"IDs with gaps",
