@@ -13,6 +13,11 @@ struct EditionSettings {
     int PassScore;            ///< pass mark on the 0 to 1000 scale
 };
 
+/// The settings of the full edition (tavro_pro) and of the demo edition (tavro_demo). The bank
+/// tool reads both; a program reads its own through edition().
+inline constexpr EditionSettings proEditionSettings{"tavro09.mdb", 3, 60, 75, 60, 690};
+inline constexpr EditionSettings demoEditionSettings{"tavro009.mdb", 1, 20, 15, 20, 690};
+
 /// How an edition scores an exam: by counting the wrong answers or the right ones.
 enum class ScoreCount { Wrong, Right };
 

@@ -3,7 +3,7 @@
 const Edition& edition()
 {
     static const Edition demo{
-        {"tavro009.mdb", 1, 20, 15, 20, 690},
+        demoEditionSettings,
         {
             .isDemo = true,
             .examMenuItem1 = "Pelnor Tavro &Exam #1 Demo",

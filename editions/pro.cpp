@@ -3,7 +3,7 @@
 const Edition& edition()
 {
     static const Edition pro{
-        {"tavro09.mdb", 3, 60, 75, 60, 690},
+        proEditionSettings,
         {
             .isDemo = false,
             .examMenuItem1 = "Pelnor Tavro E&xam #1",

@@ -9,9 +9,10 @@ seconds="${FUZZ_SECONDS:-60}"
 out="$root/build-fuzz"
 mkdir -p "$out" fuzz/findings
 qt_flags=$(pkg-config --cflags --libs Qt6Core)
-for target in exam_source; do
+for target in exam_source moodle_xml gift; do
     clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -I"$root" \
-        fuzz/fuzz_$target.cpp tools/BankSource.cpp store/Schema.cpp store/Database.cpp \
+        fuzz/fuzz_$target.cpp tools/BankSource.cpp tools/Exchange.cpp tools/HtmlText.cpp \
+        tools/MoodleXml.cpp tools/Gift.cpp store/Schema.cpp store/Database.cpp \
         store/Recordset.cpp store/ConnectString.cpp -DTAVRO_BANK_PASSWORD='"fuzz"' \
         $qt_flags $(pkg-config --cflags --libs Qt6Sql) -o "$out/fuzz_$target"
     corpus="$out/corpus_$target"

@@ -83,25 +83,31 @@ QString answeredCondition()
         "correctanswer4 <> 0)");
 }
 
+QStringList examStatements(int n)
+{
+    QStringList statements;
+    statements.append(createTable(examTable(n), examFields()));
+    statements.append(createTable(keyTable(n), keyFields()));
+    // The answered rows of the running exam, so clearing them does not read the whole bank.
+    statements.append(
+        QStringLiteral("CREATE INDEX %1 ON %2 (ID)")
+            .arg(quoteName(examTable(n) + QStringLiteral("_answered")), quoteName(examTable(n))) +
+        answeredCondition());
+    // The IDs alone: the draw looks up candidates here without reading the questions.
+    statements.append(QStringLiteral("CREATE INDEX %1 ON %2 (ID)")
+                          .arg(quoteName(idIndex(n)), quoteName(examTable(n))));
+    // A small index: counting the questions reads it instead of the whole table.
+    statements.append(
+        QStringLiteral("CREATE INDEX %1 ON %2 (catid)")
+            .arg(quoteName(examTable(n) + QStringLiteral("_category")), quoteName(examTable(n))));
+    return statements;
+}
+
 QStringList createStatements(int examCount)
 {
     QStringList statements;
-    for (int n = 1; n <= examCount; ++n) {
-        statements.append(createTable(examTable(n), examFields()));
-        statements.append(createTable(keyTable(n), keyFields()));
-        // The answered rows of the running exam, so clearing them does not read the whole bank.
-        statements.append(QStringLiteral("CREATE INDEX %1 ON %2 (ID)")
-                              .arg(quoteName(examTable(n) + QStringLiteral("_answered")),
-                                   quoteName(examTable(n))) +
-                          answeredCondition());
-        // The IDs alone: the draw looks up candidates here without reading the questions.
-        statements.append(QStringLiteral("CREATE INDEX %1 ON %2 (ID)")
-                              .arg(quoteName(idIndex(n)), quoteName(examTable(n))));
-        // A small index: counting the questions reads it instead of the whole table.
-        statements.append(QStringLiteral("CREATE INDEX %1 ON %2 (catid)")
-                              .arg(quoteName(examTable(n) + QStringLiteral("_category")),
-                                   quoteName(examTable(n))));
-    }
+    for (int n = 1; n <= examCount; ++n)
+        statements.append(examStatements(n));
     // The draw: one row per drawn question, in draw order; a question is drawn at most once.
     statements.append(QStringLiteral(
         "CREATE TABLE tblrandom (sl_no INTEGER PRIMARY KEY, ID INTEGER NOT NULL UNIQUE)"));

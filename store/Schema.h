@@ -32,6 +32,9 @@ QStringList informationFields();
 /// index of answered rows is defined on it, so statements that use it find those rows quickly.
 QString answeredCondition();
 
+/// The statements that create exam `n`'s exam table and answer key with their indexes.
+QStringList examStatements(int n);
+
 /// The statements that create every table of a bank with `examCount` exams.
 QStringList createStatements(int examCount);
 

@@ -1,34 +1,150 @@
-// tavro_bank: builds question bank files from their readable sources in banks/.
+// tavro_bank: builds question bank files from their readable sources in banks/, imports and
+// exports questions in the exchange formats of learning platforms, and checks a bank.
+#include "editions/Edition.h"
 #include "store/StoreError.h"
 #include "tools/BankBuilder.h"
+#include "tools/BankCheck.h"
+#include "tools/BankExchange.h"
 #include "tools/BankSource.h"
 
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QTextStream>
 
 namespace {
 
 const char* const usage = R"(Usage: tavro_bank build SOURCE_FOLDER BANK_FILE
+       tavro_bank import [--exam N] [--edition pro|demo] QUESTIONS_FILE BANK_FILE
+       tavro_bank export [--exam N] BANK_FILE QUESTIONS_FILE
+       tavro_bank check [--edition pro|demo] BANK_FILE
        tavro_bank --help
 
-Builds a question bank file for Corvanti from a readable source folder and draws the exhibit
-pictures (NAME.png) beside it. The bank and its pictures together form the working directory
-that tavro_pro (bank file tavro09.mdb) or tavro_demo (tavro009.mdb) runs in.
+build   Builds a question bank file for Corvanti from a readable source folder and draws the
+        exhibit pictures (NAME.png) beside it. The bank and its pictures together form the
+        working directory that tavro_pro (bank file tavro09.mdb) or tavro_demo (tavro009.mdb)
+        runs in. banks/FORMAT.md describes the source format.
 
-  tavro_bank build banks/tavro09 run/pro/tavro09.mdb
-  tavro_bank build banks/tavro009 run/demo/tavro009.mdb
+          tavro_bank build banks/tavro09 run/pro/tavro09.mdb
 
-A source folder holds bank.txt (exam information and categories), exam1.txt to exam3.txt
-(questions and answer keys) and exhibits/NAME.txt (exhibit descriptions). banks/FORMAT.md
-describes the format. A mistake in a source is reported with its file and line, and no bank is
-written.
+import  Puts the multiple-choice questions of a Moodle XML (.xml) or GIFT (.gift, .txt) file
+        into exam N (default 1) of a bank: the exam's questions and answer key are replaced, its
+        categories added to the bank's; the bank is made when there is none. Questions the
+        program cannot show (other types, not four choices) are listed and left out. An import
+        that leaves fewer questions than an exam draws is refused and changes nothing. Pictures
+        embedded in Moodle XML, or named by a GIFT question's <img> and lying beside the file,
+        become the questions' exhibits, written beside the bank.
+
+          tavro_bank import --exam 2 sql-quiz.xml ~/.local/share/corvanti/pro/tavro09.mdb
+
+export  Writes exam N's answer key as Moodle XML (pictures embedded) or GIFT (pictures copied
+        beside the file), by the name of the questions file.
+
+check   Checks a bank against everything the program relies on and prints each finding with its
+        exam and question; the exit status is 0 only for a clean bank.
+
+The edition (pro: 3 exams of 60 questions; demo: 1 exam of 20) is taken from the bank's name:
+tavro009.mdb is the demo's, any other name the full program's; --edition says otherwise. A
+mistake in a source is reported with its file and line or element, and nothing is written.
 )";
+
+struct Arguments {
+    QString command;
+    QStringList files;
+    int exam = 1;
+    QString edition;
+    QString error;
+};
+
+Arguments parse(const QStringList& args)
+{
+    Arguments a;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& arg = args[i];
+        if ((arg == QLatin1String("--exam") || arg == QLatin1String("--edition")) &&
+            i + 1 < args.size()) {
+            const QString value = args[++i];
+            if (arg == QLatin1String("--edition")) {
+                a.edition = value;
+                if (value != QLatin1String("pro") && value != QLatin1String("demo"))
+                    a.error = QStringLiteral("--edition is pro or demo");
+            } else {
+                bool ok = false;
+                a.exam = value.toInt(&ok);
+                if (!ok)
+                    a.error = QStringLiteral("--exam needs an exam number");
+            }
+        } else if (arg.startsWith(QLatin1String("--"))) {
+            a.error = QStringLiteral("unknown option %1").arg(arg);
+        } else if (a.command.isEmpty()) {
+            a.command = arg;
+        } else {
+            a.files.append(arg);
+        }
+    }
+    return a;
+}
+
+const EditionSettings& editionFor(const Arguments& a, const QString& bankFile)
+{
+    if (a.edition == QLatin1String("demo"))
+        return demoEditionSettings;
+    if (a.edition == QLatin1String("pro"))
+        return proEditionSettings;
+    return QFileInfo(bankFile).fileName() == QLatin1String(demoEditionSettings.DatabaseFile)
+               ? demoEditionSettings
+               : proEditionSettings;
+}
+
+int build(const Arguments& a, QTextStream& out)
+{
+    const BankSource source = readBankSource(a.files[0]);
+    buildBank(source, a.files[1]);
+    int questions = 0;
+    for (const auto& exam : source.exams)
+        questions += int(exam.size());
+    out << "Built " << a.files[1] << ": " << source.exams.size() << " exam(s), " << questions
+        << " questions, " << source.categories.size() << " categories.\n";
+    return 0;
+}
+
+int import(const Arguments& a, QTextStream& out)
+{
+    const ExchangeFile file = readExchangeFile(a.files[0]);
+    const ImportReport report =
+        importQuestions(file, a.files[0], a.files[1], a.exam, editionFor(a, a.files[1]));
+    for (const SkippedQuestion& s : report.skipped)
+        out << "Skipped " << s.where << " \"" << s.name << "\": " << s.reason << "\n";
+    for (const QString& note : report.notes)
+        out << "Note: " << note << "\n";
+    out << "Imported " << report.imported << " questions into exam " << a.exam << " of "
+        << a.files[1] << " (" << report.skipped.size() << " skipped).\n";
+    return 0;
+}
+
+int exportKey(const Arguments& a, QTextStream& out)
+{
+    const QVector<ExchangeQuestion> questions = exportQuestions(a.files[0], a.exam);
+    writeExchangeFile(questions, a.files[1]);
+    out << "Exported " << questions.size() << " questions of exam " << a.exam << " to "
+        << a.files[1] << ".\n";
+    return 0;
+}
+
+int check(const Arguments& a, QTextStream& out)
+{
+    const QVector<BankFinding> findings = checkBank(a.files[0], editionFor(a, a.files[0]));
+    for (const BankFinding& f : findings)
+        out << a.files[0] << ": " << f.toString() << "\n";
+    if (findings.isEmpty())
+        out << a.files[0] << ": no findings.\n";
+    return findings.isEmpty() ? 0 : 1;
+}
 
 } // namespace
 
 int main(int argc, char* argv[])
 {
-    // The exhibits are drawn without a display.
+    // The exhibits are drawn and read without a display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
@@ -41,19 +157,25 @@ int main(int argc, char* argv[])
         out << usage;
         return 0;
     }
-    if (args.size() != 3 || args[0] != QLatin1String("build")) {
+    const Arguments a = parse(args);
+    const int files = a.command == QLatin1String("check") ? 1 : 2;
+    const bool known = a.command == QLatin1String("build") ||
+                       a.command == QLatin1String("import") ||
+                       a.command == QLatin1String("export") || a.command == QLatin1String("check");
+    if (!a.error.isEmpty() || !known || a.files.size() != files) {
+        if (!a.error.isEmpty())
+            err << "tavro_bank: " << a.error << "\n";
         err << usage;
         return 2;
     }
     try {
-        const BankSource source = readBankSource(args[1]);
-        buildBank(source, args[2]);
-        int questions = 0;
-        for (const auto& exam : source.exams)
-            questions += int(exam.size());
-        out << "Built " << args[2] << ": " << source.exams.size() << " exam(s), " << questions
-            << " questions, " << source.categories.size() << " categories.\n";
-        return 0;
+        if (a.command == QLatin1String("build"))
+            return build(a, out);
+        if (a.command == QLatin1String("import"))
+            return import(a, out);
+        if (a.command == QLatin1String("export"))
+            return exportKey(a, out);
+        return check(a, out);
     } catch (const SourceError& e) {
         err << "tavro_bank: " << e.message() << "\n";
     } catch (const StoreError& e) {

@@ -1,0 +1,185 @@
+#include "tools/BankCheck.h"
+
+#include "store/Database.h"
+#include "store/Schema.h"
+#include "store/StoreError.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QImageReader>
+#include <QSet>
+#include <QSqlQuery>
+
+namespace {
+
+constexpr int maxCategories = 10;
+
+class Checker {
+public:
+    Checker(Database& db, const QString& bankFile, const EditionSettings& edition)
+        : m_db(db), m_folder(QFileInfo(bankFile).absoluteDir()), m_edition(edition)
+    {
+    }
+
+    QVector<BankFinding> run()
+    {
+        int categories = 0;
+        try {
+            QSqlQuery count = m_db.query(QStringLiteral("SELECT count(*) FROM cat"));
+            categories = count.next() ? count.value(0).toInt() : 0;
+        } catch (const StoreError& e) {
+            add(0, std::nullopt, e.message());
+        }
+        if (categories > maxCategories)
+            add(0, std::nullopt,
+                QStringLiteral("%1 categories; a score sheet shows at most %2")
+                    .arg(categories)
+                    .arg(maxCategories));
+        for (int n = 1; n <= m_edition.ExamCount; ++n) {
+            try {
+                Schema::requireExamTables(m_db, n);
+            } catch (const StoreError& e) {
+                add(n, std::nullopt, e.message());
+                continue;
+            }
+            checkExam(n, categories);
+        }
+        return m_findings;
+    }
+
+private:
+    void add(int exam, std::optional<qint64> id, const QString& text)
+    {
+        m_findings.append({exam, id, text});
+    }
+
+    QSqlQuery query(const QString& sql) { return m_db.query(sql); }
+
+    void checkExam(int n, int categories)
+    {
+        const QString exam = Schema::examTable(n);
+        const QString key = Schema::keyTable(n);
+        QSqlQuery count = query(QStringLiteral("SELECT count(*) FROM %1").arg(exam));
+        const qint64 questions = count.next() ? count.value(0).toLongLong() : 0;
+        count.finish();
+        if (questions < m_edition.DrawSize)
+            add(n, std::nullopt,
+                QStringLiteral("%1 questions, fewer than the %2 an exam draws")
+                    .arg(questions)
+                    .arg(m_edition.DrawSize));
+
+        for (const auto& [from, to] : {std::pair{exam, key}, std::pair{key, exam}}) {
+            QSqlQuery missing = query(QStringLiteral("SELECT ID FROM %1 WHERE ID NOT IN (SELECT "
+                                                     "ID FROM %2) ORDER BY ID")
+                                          .arg(from, to));
+            while (missing.next())
+                add(n, missing.value(0).toLongLong(),
+                    QStringLiteral("in %1 but not in %2").arg(from, to));
+        }
+
+        QSqlQuery keys = query(
+            QStringLiteral("SELECT ID, question_type, (correctanswer1 <> 0) + (correctanswer2 <> "
+                           "0) + (correctanswer3 <> 0) + (correctanswer4 <> 0) FROM %1 ORDER BY "
+                           "ID")
+                .arg(key));
+        while (keys.next()) {
+            const qint64 id = keys.value(0).toLongLong();
+            const bool single = keys.value(1).toString() == QLatin1String("single_answer");
+            const int correct = keys.value(2).toInt();
+            if (single && correct != 1)
+                add(n, id,
+                    QStringLiteral("a single-answer question with %1 correct choices in the key")
+                        .arg(correct));
+            else if (!single && correct == 0)
+                add(n, id, QStringLiteral("no correct choice in the key"));
+        }
+        keys.finish();
+
+        QSqlQuery answered = query(QStringLiteral("SELECT ID FROM %1%2 ORDER BY ID")
+                                       .arg(exam, Schema::answeredCondition()));
+        while (answered.next())
+            add(n, answered.value(0).toLongLong(),
+                QStringLiteral("answer flags set in %1; they must all be No").arg(exam));
+        answered.finish();
+
+        QSqlQuery outside =
+            query(QStringLiteral("SELECT ID, catid FROM %1 WHERE catid IS NULL OR typeof(catid) <> "
+                                 "'integer' OR catid < 0 OR catid >= %2 ORDER BY ID")
+                      .arg(exam)
+                      .arg(categories));
+        while (outside.next())
+            add(n, outside.value(0).toLongLong(),
+                QStringLiteral("category %1 is not one of the bank's %2 categories")
+                    .arg(outside.value(1).toString())
+                    .arg(categories));
+        outside.finish();
+        QSet<int> used;
+        QSqlQuery usedCategories = query(QStringLiteral("SELECT DISTINCT catid FROM %1").arg(exam));
+        while (usedCategories.next())
+            used.insert(usedCategories.value(0).toInt());
+        usedCategories.finish();
+        for (int k = 0; k < std::min(categories, maxCategories); ++k)
+            if (!used.contains(k))
+                add(n, std::nullopt, QStringLiteral("no question in category %1").arg(k));
+
+        checkExhibits(n, exam);
+    }
+
+    void checkExhibits(int n, const QString& exam)
+    {
+        QHash<QString, QString> problems; // picture name -> what is wrong, empty when it is fine
+        QSqlQuery rows = query(QStringLiteral("SELECT ID, diagram1 FROM %1 WHERE diagram1 IS NOT "
+                                              "NULL AND trim(diagram1) <> '' ORDER BY ID")
+                                   .arg(exam));
+        while (rows.next()) {
+            const QString name = rows.value(1).toString().trimmed();
+            auto found = problems.find(name);
+            if (found == problems.end())
+                found = problems.insert(name, pictureProblem(name));
+            if (!found->isEmpty())
+                add(n, rows.value(0).toLongLong(),
+                    QStringLiteral("the exhibit \"%1\" %2").arg(name, *found));
+        }
+    }
+
+    QString pictureProblem(const QString& name) const
+    {
+        if (QFileInfo(name).fileName() != name || name == QLatin1String("..") ||
+            name.contains(u'\\'))
+            return QStringLiteral("is not a file name in the bank's folder");
+        const QString path = m_folder.filePath(name);
+        if (!QFileInfo(path).isFile())
+            return QStringLiteral("is not in the bank's folder");
+        QImageReader reader(path);
+        if (!reader.canRead() || reader.read().isNull())
+            return QStringLiteral("cannot be read as a picture");
+        return {};
+    }
+
+    Database& m_db;
+    QDir m_folder;
+    EditionSettings m_edition;
+    QVector<BankFinding> m_findings;
+};
+
+} // namespace
+
+QString BankFinding::toString() const
+{
+    if (exam == 0)
+        return text;
+    if (!id)
+        return QStringLiteral("exam %1: %2").arg(exam).arg(text);
+    return QStringLiteral("exam %1, question %2: %3").arg(exam).arg(*id).arg(text);
+}
+
+QVector<BankFinding> checkBank(const QString& bankFile, const EditionSettings& edition)
+{
+    try {
+        Database db = Database::open(bankFile);
+        return Checker(db, bankFile, edition).run();
+    } catch (const StoreError& e) {
+        return {{0, std::nullopt, e.message()}};
+    }
+}

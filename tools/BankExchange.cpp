@@ -1,0 +1,352 @@
+#include "tools/BankExchange.h"
+
+#include "store/Database.h"
+#include "store/Schema.h"
+#include "tools/BankSource.h"
+#include "tools/Gift.h"
+#include "tools/MoodleXml.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QImageReader>
+#include <QSaveFile>
+#include <QSet>
+#include <QSqlQuery>
+#include <algorithm>
+#include <numeric>
+
+namespace {
+
+constexpr int maxCategories = 10;
+const QString defaultCategory = QStringLiteral("General");
+
+// A picture name that stays in its folder: no path, not "." or "..".
+bool isPlainFileName(const QString& name)
+{
+    return !name.isEmpty() && QFileInfo(name).fileName() == name && name != QLatin1String(".") &&
+           name != QLatin1String("..") && !name.contains(u'\\');
+}
+
+QByteArray readWhole(const QString& path)
+{
+    QFile f(path);
+    if (!QFileInfo(path).isFile() || !f.open(QIODevice::ReadOnly))
+        throw SourceError(QStringLiteral("%1: cannot be read: %2")
+                              .arg(path, QFileInfo(path).isDir() ? QStringLiteral("it is a folder")
+                                                                 : f.errorString()));
+    return f.readAll();
+}
+
+// The image format of picture bytes ("png", "jpeg"...), empty when they are no picture.
+QString pictureFormat(const QByteArray& bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    if (!reader.canRead())
+        return {};
+    const QSize size = reader.size();
+    if (size.isValid() && qint64(size.width()) * size.height() > 64LL * 1024 * 1024)
+        return {};
+    return QString::fromLatin1(reader.format());
+}
+
+struct Picture {
+    QString fileName;
+    QByteArray bytes;
+};
+
+// The picture a question brings, loaded and checked; empty with a note when it cannot be used.
+Picture questionPicture(const ExchangeQuestion& q, int exam, int id, const QDir& sourceFolder,
+                        ImportReport& report)
+{
+    if (q.exhibitName.isEmpty())
+        return {};
+    const QString question = QStringLiteral("%1 (question %2)").arg(q.where).arg(id);
+    QByteArray bytes = q.exhibitData;
+    if (bytes.isEmpty()) {
+        // A GIFT file names its pictures; they lie beside it.
+        const QString path = sourceFolder.filePath(q.exhibitName);
+        if (!isPlainFileName(q.exhibitName) || !QFileInfo(path).isFile()) {
+            report.notes.append(QStringLiteral("%1: the picture \"%2\" was not found; the "
+                                               "question is kept without an exhibit")
+                                    .arg(question, q.exhibitName));
+            return {};
+        }
+        QFile f(path);
+        if (f.open(QIODevice::ReadOnly))
+            bytes = f.readAll();
+    }
+    QString format = pictureFormat(bytes);
+    if (format.isEmpty()) {
+        report.notes.append(QStringLiteral("%1: \"%2\" is not a picture the program can show; "
+                                           "the question is kept without an exhibit")
+                                .arg(question, q.exhibitName));
+        return {};
+    }
+    if (format == QLatin1String("jpeg"))
+        format = QStringLiteral("jpg");
+    return {QStringLiteral("exam%1_%2.%3").arg(exam).arg(id).arg(format), bytes};
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
+        throw SourceError(QStringLiteral("%1: cannot be written: %2").arg(path, f.errorString()));
+}
+
+// IDs as the file gives them when every question has its own; otherwise 1, 2, 3... in file order.
+QVector<int> questionIds(const QVector<ExchangeQuestion>& questions, ImportReport& report)
+{
+    QVector<int> ids;
+    QSet<int> seen;
+    for (const ExchangeQuestion& q : questions) {
+        if (!q.id || seen.contains(*q.id))
+            break;
+        seen.insert(*q.id);
+        ids.append(*q.id);
+    }
+    if (ids.size() == questions.size())
+        return ids;
+    ids.clear();
+    for (int i = 1; i <= questions.size(); ++i)
+        ids.append(i);
+    report.notes.append(QStringLiteral("not every question has an ID of its own; the questions "
+                                       "are numbered 1 to %1 in the order of the file")
+                            .arg(questions.size()));
+    return ids;
+}
+
+void createBank(const QString& bankFile, const QString& sourcePath, const EditionSettings& edition)
+{
+    const QFileInfo bank(bankFile);
+    if (!bank.absoluteDir().exists() && !QDir().mkpath(bank.absolutePath()))
+        throw SourceError(QStringLiteral("%1: the folder cannot be made").arg(bank.absolutePath()));
+    const QString temporary = bank.absoluteFilePath() + QStringLiteral(".new");
+    QFile::remove(temporary);
+    {
+        QFile empty(temporary);
+        if (!empty.open(QIODevice::WriteOnly))
+            throw SourceError(
+                QStringLiteral("%1: cannot be written: %2").arg(temporary, empty.errorString()));
+    }
+    try {
+        Database db = Database::open(temporary);
+        Schema::create(db, edition.ExamCount);
+        db.execute(QStringLiteral("INSERT INTO %1 (test_name, number_of_questions) VALUES (?, ?)")
+                       .arg(quoteName(Schema::informationTable)),
+                   {QFileInfo(sourcePath).completeBaseName(), QString::number(edition.DrawSize)});
+    } catch (...) {
+        QFile::remove(temporary);
+        throw;
+    }
+    if (!QFile::rename(temporary, bank.absoluteFilePath())) {
+        QFile::remove(temporary);
+        throw SourceError(QStringLiteral("%1: cannot be written").arg(bank.absoluteFilePath()));
+    }
+}
+
+} // namespace
+
+ExchangeFormat exchangeFormatOf(const QString& path, const QByteArray& head)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == QLatin1String("xml"))
+        return ExchangeFormat::MoodleXml;
+    if (suffix == QLatin1String("gift") || suffix == QLatin1String("txt"))
+        return ExchangeFormat::Gift;
+    QByteArray start = head.left(64);
+    if (start.startsWith("\xEF\xBB\xBF"))
+        start = start.mid(3);
+    return start.trimmed().startsWith('<') ? ExchangeFormat::MoodleXml : ExchangeFormat::Gift;
+}
+
+ExchangeFile readExchangeFile(const QString& path)
+{
+    const QByteArray bytes = readWhole(path);
+    if (exchangeFormatOf(path, bytes) == ExchangeFormat::MoodleXml)
+        return readMoodleXml(bytes, path);
+    return readGift(QString::fromUtf8(bytes), path);
+}
+
+ImportReport importQuestions(const ExchangeFile& file, const QString& sourcePath,
+                             const QString& bankFile, int exam, const EditionSettings& edition)
+{
+    ImportReport report;
+    report.skipped = file.skipped;
+    if (exam < 1 || exam > edition.ExamCount)
+        throw SourceError(QStringLiteral("%1: there is no exam %2; the bank has exams 1 to %3")
+                              .arg(bankFile)
+                              .arg(exam)
+                              .arg(edition.ExamCount));
+    if (file.questions.size() < edition.DrawSize)
+        throw SourceError(
+            QStringLiteral("%1: only %2 of its questions can be taken (%3 skipped), fewer than "
+                           "the %4 an exam draws; nothing was imported")
+                .arg(sourcePath)
+                .arg(file.questions.size())
+                .arg(file.skipped.size())
+                .arg(edition.DrawSize));
+
+    const QVector<int> ids = questionIds(file.questions, report);
+    QVector<int> order(file.questions.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&](int a, int b) { return ids[a] < ids[b]; });
+
+    const bool created = !QFileInfo::exists(bankFile);
+    if (created)
+        createBank(bankFile, sourcePath, edition);
+    try {
+        Database db = Database::open(bankFile);
+        // The bank's categories by position; the file's new ones come after them.
+        QStringList categories;
+        QSqlQuery rows = db.query(QStringLiteral("SELECT cat_desc FROM cat ORDER BY sl_no"));
+        while (rows.next())
+            categories.append(rows.value(0).toString());
+        rows.finish();
+        const int existing = int(categories.size());
+        for (const ExchangeQuestion& q : file.questions) {
+            const QString name = q.category.isEmpty() ? defaultCategory : q.category;
+            if (!categories.contains(name))
+                categories.append(name);
+        }
+        if (categories.size() > maxCategories)
+            throw SourceError(
+                QStringLiteral("%1: the bank would have %2 categories, more than the %3 a score "
+                               "sheet shows; nothing was imported")
+                    .arg(sourcePath)
+                    .arg(categories.size())
+                    .arg(maxCategories));
+
+        const QDir sourceFolder = QFileInfo(sourcePath).absoluteDir();
+        const QDir bankFolder = QFileInfo(bankFile).absoluteDir();
+        QVector<Picture> pictures(file.questions.size());
+        for (int i = 0; i < file.questions.size(); ++i)
+            pictures[i] = questionPicture(file.questions[i], exam, ids[i], sourceFolder, report);
+
+        db.transaction([&] {
+            db.execute(QStringLiteral("DROP TABLE IF EXISTS %1").arg(Schema::examTable(exam)));
+            db.execute(QStringLiteral("DROP TABLE IF EXISTS %1").arg(Schema::keyTable(exam)));
+            for (const QString& statement : Schema::examStatements(exam))
+                db.execute(statement);
+            QSqlQuery top = db.query(QStringLiteral("SELECT coalesce(max(sl_no), 0) FROM cat"));
+            const int last = top.next() ? top.value(0).toInt() : 0;
+            top.finish();
+            for (int k = existing; k < categories.size(); ++k)
+                db.execute(QStringLiteral("INSERT INTO cat (sl_no, cat_desc) VALUES (?, ?)"),
+                           {last + 1 + k - existing, categories[k]});
+            for (int i : order) {
+                const ExchangeQuestion& q = file.questions[i];
+                const int category =
+                    int(categories.indexOf(q.category.isEmpty() ? defaultCategory : q.category));
+                const QVariantList texts{q.text,       q.answers[0],        q.answers[1],
+                                         q.answers[2], q.answers[3],        q.explanation,
+                                         q.type,       pictures[i].fileName};
+                db.execute(QStringLiteral("INSERT INTO %1 VALUES (?, 0, 0, 0, 0, ?, ?, ?, ?, ?, ?, "
+                                          "?, ?, ?, ?)")
+                               .arg(Schema::examTable(exam)),
+                           QVariantList{ids[i]} + texts +
+                               QVariantList{category, categories[category]});
+                db.execute(QStringLiteral("INSERT INTO %1 VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                                          "?, ?)")
+                               .arg(Schema::keyTable(exam)),
+                           QVariantList{ids[i], int(q.correct[0]), int(q.correct[1]),
+                                        int(q.correct[2]), int(q.correct[3])} +
+                               texts);
+            }
+            // The pictures go in place last, so a refused import leaves none behind.
+            for (const Picture& picture : pictures)
+                if (!picture.fileName.isEmpty())
+                    writeFile(bankFolder.filePath(picture.fileName), picture.bytes);
+        });
+    } catch (...) {
+        if (created)
+            QFile::remove(bankFile);
+        throw;
+    }
+    report.imported = int(file.questions.size());
+    return report;
+}
+
+QVector<ExchangeQuestion> exportQuestions(const QString& bankFile, int exam)
+{
+    Database db = Database::open(bankFile);
+    Schema::requireKeyTable(db, exam);
+    QStringList categories;
+    if (!db.storedTableName(Schema::categoryTable).isEmpty()) {
+        QSqlQuery rows = db.query(QStringLiteral("SELECT cat_desc FROM cat ORDER BY sl_no"));
+        while (rows.next())
+            categories.append(rows.value(0).toString());
+    }
+    QHash<qint64, int> categoryOf;
+    if (!db.storedTableName(Schema::examTable(exam)).isEmpty()) {
+        QSqlQuery rows =
+            db.query(QStringLiteral("SELECT ID, catid FROM %1").arg(Schema::examTable(exam)));
+        while (rows.next())
+            categoryOf.insert(rows.value(0).toLongLong(), rows.value(1).toInt());
+    }
+    const QDir bankFolder = QFileInfo(bankFile).absoluteDir();
+    QVector<ExchangeQuestion> questions;
+    QSqlQuery rows =
+        db.query(QStringLiteral("SELECT ID, correctanswer1, correctanswer2, correctanswer3, "
+                                "correctanswer4, question, answer1, answer2, answer3, answer4, "
+                                "explanation, question_type, diagram1 FROM %1 ORDER BY ID")
+                     .arg(Schema::keyTable(exam)));
+    while (rows.next()) {
+        ExchangeQuestion q;
+        const qint64 id = rows.value(0).toLongLong();
+        q.id = int(id);
+        q.name = QString::number(id);
+        for (int i = 0; i < 4; ++i) {
+            q.correct[i] = rows.value(1 + i).toInt() != 0;
+            q.answers[i] = rows.value(6 + i).toString();
+        }
+        q.text = rows.value(5).toString();
+        q.explanation = rows.value(10).toString();
+        q.type = rows.value(11).toString();
+        const int category = categoryOf.value(id, -1);
+        q.category =
+            category >= 0 && category < categories.size() ? categories[category] : QString();
+        const QString picture = rows.value(12).toString().trimmed();
+        const QString path = bankFolder.filePath(picture);
+        if (isPlainFileName(picture) && QFileInfo(path).isFile()) {
+            QFile f(path);
+            if (f.open(QIODevice::ReadOnly)) {
+                q.exhibitName = picture;
+                q.exhibitData = f.readAll();
+            }
+        }
+        questions.append(q);
+    }
+    return questions;
+}
+
+void writeExchangeFile(const QVector<ExchangeQuestion>& questions, const QString& path)
+{
+    if (exchangeFormatOf(path) == ExchangeFormat::MoodleXml) {
+        writeFile(path, writeMoodleXml(questions));
+        return;
+    }
+    writeFile(path, writeGift(questions).toUtf8());
+    const QDir folder = QFileInfo(path).absoluteDir();
+    for (const ExchangeQuestion& q : questions) {
+        if (q.exhibitName.isEmpty() || q.exhibitData.isEmpty())
+            continue;
+        const QString picture = folder.filePath(q.exhibitName);
+        if (!QFileInfo::exists(picture)) {
+            writeFile(picture, q.exhibitData);
+            continue;
+        }
+        // A picture of that name already there is kept; it must be the same one.
+        QFile there(picture);
+        if (!there.open(QIODevice::ReadOnly) || there.readAll() != q.exhibitData)
+            throw SourceError(QStringLiteral("%1: a different picture of that name is already "
+                                             "there; it was left as it is")
+                                  .arg(picture));
+    }
+}

@@ -1,0 +1,66 @@
+#include "tools/Exchange.h"
+
+#include <QStringList>
+
+namespace {
+
+QString label(const ParsedQuestion& question)
+{
+    return question.name.isEmpty() ? question.text.left(60).simplified() : question.name;
+}
+
+} // namespace
+
+void addParsedQuestion(ExchangeFile& file, const ParsedQuestion& question)
+{
+    const auto skip = [&](const QString& reason) {
+        file.skipped.append({label(question), question.where, reason});
+    };
+    if (question.kind != QLatin1String("multichoice")) {
+        skip(QStringLiteral("a %1 question; only multiple-choice questions can be taken")
+                 .arg(question.kind.isEmpty() ? QStringLiteral("non-question") : question.kind));
+        return;
+    }
+    if (question.choices.size() != 4) {
+        skip(QStringLiteral("%1 choices; a question of the exam has exactly four")
+                 .arg(question.choices.size()));
+        return;
+    }
+    int correctCount = 0;
+    for (const ExchangeChoice& choice : question.choices)
+        correctCount += choice.fraction > 0 ? 1 : 0;
+    if (question.single && correctCount != 1) {
+        skip(QStringLiteral("%1 correct choices; a single-answer question has exactly one")
+                 .arg(correctCount));
+        return;
+    }
+    if (correctCount == 0) {
+        skip(QStringLiteral("no correct choice"));
+        return;
+    }
+
+    ExchangeQuestion q;
+    q.name = question.name;
+    q.where = question.where;
+    bool numeric = false;
+    const int id = question.idText.trimmed().toInt(&numeric);
+    if (numeric && id > 0)
+        q.id = id;
+    q.type = question.single ? QStringLiteral("single_answer") : QStringLiteral("multiple_answer");
+    q.category = question.category;
+    q.text = question.text;
+    QStringList explanation;
+    if (!question.generalFeedback.isEmpty())
+        explanation.append(question.generalFeedback);
+    for (int i = 0; i < 4; ++i) {
+        const ExchangeChoice& choice = question.choices[i];
+        q.answers[i] = choice.text;
+        q.correct[i] = choice.fraction > 0;
+        if (q.correct[i] && !choice.feedback.isEmpty())
+            explanation.append(choice.feedback);
+    }
+    q.explanation = explanation.join(QStringLiteral("\n\n"));
+    q.exhibitName = question.exhibitName;
+    q.exhibitData = question.exhibitData;
+    file.questions.append(q);
+}
