@@ -1,10 +1,725 @@
+// GIFT import and export of the bank tool: what the reader makes of Moodle's plain-text question
+// format, which questions it leaves out and why, its report of mistakes, and the writer's output
+// reading back as the same questions.
+#include "tools/BankSource.h"
+#include "tools/Gift.h"
+
 #include <QTest>
 
-class Stub : public QObject {
+Q_DECLARE_METATYPE(ExchangeQuestion)
+
+namespace {
+
+const QString fileName = QStringLiteral("q.gift");
+
+ExchangeFile read(const QString& gift)
+{
+    return readGift(gift, fileName);
+}
+
+// The one question the fixture holds; fails the test when there is not exactly one.
+bool readOne(const QString& gift, ExchangeQuestion& question)
+{
+    const ExchangeFile file = read(gift);
+    if (file.questions.size() != 1 || !file.skipped.isEmpty()) {
+        qWarning() << "questions:" << file.questions.size() << "skipped:" << file.skipped.size()
+                   << (file.skipped.isEmpty() ? QString() : file.skipped.first().reason);
+        return false;
+    }
+    question = file.questions.first();
+    return true;
+}
+
+QString answersOf(const ExchangeQuestion& q)
+{
+    return QStringList{q.answers[0], q.answers[1], q.answers[2], q.answers[3]}.join(u'|');
+}
+
+// "1010" for a question whose first and third choices are correct.
+QString keyOf(const ExchangeQuestion& q)
+{
+    QString key;
+    for (const bool c : q.correct)
+        key += c ? u'1' : u'0';
+    return key;
+}
+
+ExchangeQuestion question(const QString& text, const QStringList& answers, const QString& key,
+                          const QString& type = QStringLiteral("single_answer"))
+{
+    ExchangeQuestion q;
+    q.type = type;
+    q.text = text;
+    for (int i = 0; i < 4; ++i) {
+        q.answers[i] = answers.value(i);
+        q.correct[i] = key[i] == u'1';
+    }
+    return q;
+}
+
+} // namespace
+
+class GiftTest : public QObject {
     Q_OBJECT
 private slots:
-    void nothingYet() {}
+    void choices_data();
+    void choices();
+    void explanation_data();
+    void explanation();
+    void categories_data();
+    void categories();
+    void categoryCarriesOn();
+    void escapes();
+    void textFormats_data();
+    void textFormats();
+    void htmlPicture_data();
+    void htmlPicture();
+    void titles_data();
+    void titles();
+    void missingWord();
+    void commentsAndLayout();
+    void skipped_data();
+    void skipped();
+    void mistakes_data();
+    void mistakes();
+    void writerLayout();
+    void writerWeights_data();
+    void writerWeights();
+    void roundTrip_data();
+    void roundTrip();
+    void roundTripCategories();
 };
 
-QTEST_GUILESS_MAIN(Stub)
+void GiftTest::choices_data()
+{
+    QTest::addColumn<QString>("gift");
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("answers");
+
+    QTest::newRow("single on one line") << "Which?{=a ~b ~c ~d}"
+                                        << "single_answer"
+                                        << "1000"
+                                        << "";
+    QTest::newRow("single over lines, correct last") << "Which?\n{\n  ~ a\n  ~b  \n~c\n  = d\n}"
+                                                     << "single_answer"
+                                                     << "0001"
+                                                     << "";
+    QTest::newRow("weights") << "Which?{~%50%a ~%-50%b ~%50%c ~%-50%d}"
+                             << "multiple_answer"
+                             << "1010"
+                             << "";
+    QTest::newRow("partial and negative decimals")
+        << "Which?{~%33.33333%a ~%33.33333%b ~%33.33333%c ~%-100%d}"
+        << "multiple_answer"
+        << "1110"
+        << "";
+    QTest::newRow("one right with weight stays multiple")
+        << "Which?{~%100%a ~%-33.33333%b ~%-33.33333%c ~%-33.33333%d}"
+        << "multiple_answer"
+        << "1000"
+        << "";
+    QTest::newRow("two right without weights") << "Which?{=a =b ~c ~d}"
+                                               << "multiple_answer"
+                                               << "1100"
+                                               << "";
+    QTest::newRow("right mark with weight") << "Which?{=%50%a =%50%b ~c ~d}"
+                                            << "multiple_answer"
+                                            << "1100"
+                                            << "";
+    QTest::newRow("right mark without weight beside weights") << "Which?{=a ~%50%b ~%-100%c ~d}"
+                                                              << "multiple_answer"
+                                                              << "1100"
+                                                              << "";
+    QTest::newRow("zero weight is not correct") << "Which?{~%0%a ~%100%b ~c ~d}"
+                                                << "multiple_answer"
+                                                << "0100"
+                                                << "";
+    QTest::newRow("percent text that is no weight") << "Which?{=%a ~%%b ~%5 c ~%x%d}"
+                                                    << "single_answer"
+                                                    << "1000"
+                                                    << "%a|%%b|%5 c|%x%d";
+    QTest::newRow("percent text after a weight") << "Which?{~%50%%50% off ~%-50%% ~%50%c ~d}"
+                                                 << "multiple_answer"
+                                                 << "1010"
+                                                 << "%50% off|%|c|d";
+}
+
+void GiftTest::choices()
+{
+    QFETCH(QString, gift);
+    QFETCH(QString, type);
+    QFETCH(QString, key);
+    QFETCH(QString, answers);
+    ExchangeQuestion q;
+    QVERIFY(readOne(gift, q));
+    QCOMPARE(q.text, QStringLiteral("Which?"));
+    QCOMPARE(q.type, type);
+    QCOMPARE(keyOf(q), key);
+    QCOMPARE(answersOf(q), answers.isEmpty() ? QStringLiteral("a|b|c|d") : answers);
+}
+
+void GiftTest::explanation_data()
+{
+    QTest::addColumn<QString>("gift");
+    QTest::addColumn<QString>("explanation");
+
+    QTest::newRow("general feedback last") << "Q{=a#Right. ~b#Wrong. ~c ~d ####Because.}"
+                                           << "Because.\n\nRight.";
+    QTest::newRow("general feedback first among the answers")
+        << "Q{\n####Because.\n=a\n~b\n~c\n~d\n}"
+        << "Because.";
+    QTest::newRow("general feedback between answers") << "Q{=a ~b ####Because. ~c#No. ~d}"
+                                                      << "Because.";
+    QTest::newRow("only the correct choices' feedback")
+        << "Q{~%50%a#First. ~%-50%b#No. ~%50%c#Third. ~%-50%d ####Both.}"
+        << "Both.\n\nFirst.\n\nThird.";
+    QTest::newRow("feedback only") << "Q{=a # Right. ~b ~c ~d}"
+                                   << "Right.";
+    QTest::newRow("none") << "Q{=a ~b ~c ~d}"
+                          << "";
+    QTest::newRow("escaped hash is text") << "Q{=a\\#1#Number \\#1. ~b ~c ~d}"
+                                          << "Number #1.";
+}
+
+void GiftTest::explanation()
+{
+    QFETCH(QString, gift);
+    QFETCH(QString, explanation);
+    ExchangeQuestion q;
+    QVERIFY(readOne(gift, q));
+    QCOMPARE(q.explanation, explanation);
+    QCOMPARE(q.answers[1], QStringLiteral("b"));
+}
+
+void GiftTest::categories_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("category");
+
+    QTest::newRow("course top") << "$course$/top/Networking"
+                                << "Networking";
+    QTest::newRow("nested") << "$course$/top/Outer/Inner"
+                            << "Inner";
+    QTest::newRow("double slash in a name") << "$system$/top/TCP//IP basics"
+                                            << "TCP/IP basics";
+    QTest::newRow("name ends with a slash") << "$course$/top/Either//"
+                                            << "Either/";
+    QTest::newRow("no prefix") << "Databases"
+                               << "Databases";
+    QTest::newRow("trimmed") << "$module$/top/  Spaced name  "
+                             << "Spaced name";
+    QTest::newRow("a category called top") << "$course$/top/top"
+                                           << "top";
+    QTest::newRow("course top only clears") << "$course$/top"
+                                            << "";
+    QTest::newRow("context only clears") << "$cat1$"
+                                         << "";
+    QTest::newRow("empty clears") << ""
+                                  << "";
+}
+
+void GiftTest::categories()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, category);
+    ExchangeQuestion q;
+    QVERIFY(readOne("$CATEGORY: Earlier\n\n$CATEGORY: " + path + "\n\nQ{=a ~b ~c ~d}", q));
+    QCOMPARE(q.category, category);
+}
+
+void GiftTest::categoryCarriesOn()
+{
+    const ExchangeFile file = read(QStringLiteral("Q1{=a ~b ~c ~d}\n\n"
+                                                  "$CATEGORY: $course$/top/First\n"
+                                                  "Q2{=a ~b ~c ~d}\n\n"
+                                                  "Q3{=a ~b ~c ~d}\n"
+                                                  "$CATEGORY: Second\n\n"
+                                                  "Q4{=a ~b ~c ~d}\n"));
+    QCOMPARE(file.questions.size(), 4);
+    QStringList seen;
+    for (const ExchangeQuestion& q : file.questions)
+        seen.append(q.text + u'=' + q.category);
+    QCOMPARE(seen, QStringList({"Q1=", "Q2=First", "Q3=First", "Q4=Second"}));
+}
+
+void GiftTest::escapes()
+{
+    ExchangeQuestion q;
+    QVERIFY(readOne(QStringLiteral("::Odd \\:\\: title::Are \\{ \\} \\= \\~ \\# \\: \\\\ and\\n"
+                                   "a new line text?{\n"
+                                   "=1 \\= 1\n~x \\~ y\n~\\{set\\} \\n\n~C:\\\\ and \\\\n\n"
+                                   "####See \\#3\\: \\\\n is no line break.\n}"),
+                    q));
+    QCOMPARE(q.name, QStringLiteral("Odd :: title"));
+    QCOMPARE(q.text, QStringLiteral("Are { } = ~ # : \\ and\na new line text?"));
+    QCOMPARE(answersOf(q), QStringLiteral("1 = 1|x ~ y|{set} \n|C:\\ and \\n"));
+    QCOMPARE(q.explanation, QStringLiteral("See #3: \\n is no line break."));
+}
+
+void GiftTest::textFormats_data()
+{
+    QTest::addColumn<QString>("gift");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("answers");
+    QTest::addColumn<QString>("explanation");
+
+    QTest::newRow("html") << "[html]<p>Tom &amp; Jerry&nbsp;&lt;3</p>\n<p>Second&#160;line</p>{\n"
+                             "=<b>bold</b> &gt; 1\n~x&\\#160;y\n~a<br>b\n~&quot;q&quot;\n"
+                             "####<p>Because &amp; so.</p>}"
+                          << "Tom & Jerry <3\n\nSecond line"
+                          << "bold > 1|x y|a\nb|\"q\""
+                          << "Because & so.";
+    QTest::newRow("html marker in capitals") << "[HTML]a&amp;b{=1 ~2 ~3 ~4}"
+                                             << "a&b"
+                                             << "1|2|3|4"
+                                             << "";
+    QTest::newRow("plain keeps markup") << "::T::[plain]<b>x</b> &amp;{=<i>1</i> ~2 ~3 ~4}"
+                                        << "<b>x</b> &amp;"
+                                        << "<i>1</i>|2|3|4"
+                                        << "";
+    QTest::newRow("markdown kept as written") << "[markdown]**Bold** and `code`?{=*1* ~2 ~3 ~4}"
+                                              << "**Bold** and `code`?"
+                                              << "*1*|2|3|4"
+                                              << "";
+    QTest::newRow("moodle keeps line breaks and indents")
+        << "[moodle]Which query counts?\n    SELECT COUNT(*)\n      FROM t;\n{\n"
+           "=the first\n  line two\n~b\n~c\n~d\n}"
+        << "Which query counts?\n    SELECT COUNT(*)\n      FROM t;"
+        << "the first\n  line two|b|c|d"
+        << "";
+    QTest::newRow("no marker is moodle") << "  Which?  \n{=1 ~2 ~3 ~4}"
+                                         << "Which?"
+                                         << "1|2|3|4"
+                                         << "";
+    QTest::newRow("brackets that are no marker") << "[1, 2] is a list?{=yes ~no ~maybe ~never}"
+                                                 << "[1, 2] is a list?"
+                                                 << "yes|no|maybe|never"
+                                                 << "";
+    QTest::newRow("non-ASCII") << "Ärger über 東京 — ok?{=ja ~nein ~vielleicht ~😀}"
+                               << "Ärger über 東京 — ok?"
+                               << "ja|nein|vielleicht|😀"
+                               << "";
+}
+
+void GiftTest::textFormats()
+{
+    QFETCH(QString, gift);
+    QFETCH(QString, text);
+    QFETCH(QString, answers);
+    QFETCH(QString, explanation);
+    ExchangeQuestion q;
+    QVERIFY(readOne(gift, q));
+    QCOMPARE(q.text, text);
+    QCOMPARE(answersOf(q), answers);
+    QCOMPARE(q.explanation, explanation);
+    QVERIFY(q.exhibitName.isEmpty());
+}
+
+void GiftTest::htmlPicture_data()
+{
+    QTest::addColumn<QString>("gift");
+    QTest::addColumn<QString>("exhibit");
+
+    QTest::newRow("file beside the GIFT file")
+        << "[html]<p>See the plan.</p><p><img src=\"plan.png\" alt=\"\"></p>{=1 ~2 ~3 ~4}"
+        << "plan.png";
+    QTest::newRow("first of two, with entity")
+        << "[html]<p>See the plan.</p><img src='a&amp;b.png'><img src=\"c.png\">{=1 ~2 ~3 ~4}"
+        << "a&b.png";
+    QTest::newRow("in the text after the answers")
+        << "[html]<p>See the plan.</p>{=1 ~2 ~3 ~4}<img src=\"later.png\">"
+        << "later.png";
+    QTest::newRow("Moodle file area") << "[html]<p>See the plan.</p><img "
+                                         "src=\"@@PLUGINFILE@@/plan.png\">{=1 ~2 ~3 ~4}"
+                                      << "";
+    QTest::newRow("web address") << "[html]<p>See the plan.</p><img "
+                                    "src=\"https\\://example.com/plan.png\">{=1 ~2 ~3 ~4}"
+                                 << "";
+    QTest::newRow("embedded data") << "[html]<p>See the plan.</p><img "
+                                      "src=\"data\\:image/png;base64,iVBORw0KGgo=\">{=1 ~2 ~3 ~4}"
+                                   << "";
+    QTest::newRow("an answer's picture does not count")
+        << "[html]<p>See the plan.</p>{=<img src\\=\"one.png\"> ~2 ~3 ~4}"
+        << "";
+    QTest::newRow("markup of a plain question is text")
+        << "[plain]<p>See the plan.</p><img src=\"plan.png\">{=1 ~2 ~3 ~4}"
+        << "";
+}
+
+void GiftTest::htmlPicture()
+{
+    QFETCH(QString, gift);
+    QFETCH(QString, exhibit);
+    ExchangeQuestion q;
+    QVERIFY(readOne(gift, q));
+    QCOMPARE(q.exhibitName, exhibit);
+    QVERIFY(q.exhibitData.isEmpty());
+}
+
+void GiftTest::titles_data()
+{
+    QTest::addColumn<QString>("gift");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("id"); // 0 for none
+
+    QTest::newRow("numeric title is the ID") << "::17::Q{=a ~b ~c ~d}"
+                                             << "17" << 17;
+    QTest::newRow("spaces around the number") << ":: 42 :: Q{=a ~b ~c ~d}"
+                                              << "42" << 42;
+    QTest::newRow("title with marker") << "::Routing basics::[plain]Q{=a ~b ~c ~d}"
+                                       << "Routing basics" << 0;
+    QTest::newRow("zero is no ID") << "::0::Q{=a ~b ~c ~d}"
+                                   << "0" << 0;
+    QTest::newRow("negative is no ID") << "::-3::Q{=a ~b ~c ~d}"
+                                       << "-3" << 0;
+    QTest::newRow("too large for an ID") << "::99999999999::Q{=a ~b ~c ~d}"
+                                         << "99999999999" << 0;
+    QTest::newRow("number and text") << "::12a::Q{=a ~b ~c ~d}"
+                                     << "12a" << 0;
+    QTest::newRow("no title") << "Q{=a ~b ~c ~d}"
+                              << "" << 0;
+    QTest::newRow("colons in the text") << "::T::Q\\: a\\:b: c{=a ~b ~c ~d}"
+                                        << "T" << 0;
+}
+
+void GiftTest::titles()
+{
+    QFETCH(QString, gift);
+    QFETCH(QString, name);
+    QFETCH(int, id);
+    ExchangeQuestion q;
+    QVERIFY(readOne(gift, q));
+    QCOMPARE(q.name, name);
+    QCOMPARE(q.id.value_or(0), id);
+    QVERIFY(q.text.startsWith(u'Q'));
+}
+
+void GiftTest::missingWord()
+{
+    ExchangeQuestion q;
+    QVERIFY(readOne(QStringLiteral("::M:: The  {=cat ~dog ~cow ~bird}  sat on the mat."), q));
+    QCOMPARE(q.text, QStringLiteral("The _____ sat on the mat."));
+    QCOMPARE(answersOf(q), QStringLiteral("cat|dog|cow|bird"));
+    QCOMPARE(keyOf(q), QStringLiteral("1000"));
+
+    QVERIFY(readOne(QStringLiteral("{=Paris ~Rome ~Oslo ~Bern} is the capital of France."), q));
+    QCOMPARE(q.text, QStringLiteral("_____ is the capital of France."));
+
+    // Braces after the answers are text; they do not make a second set of answers.
+    QVERIFY(readOne(QStringLiteral("A {=1 ~2 ~3 ~4} and {x} too"), q));
+    QCOMPARE(q.text, QStringLiteral("A _____ and {x} too"));
+}
+
+void GiftTest::commentsAndLayout()
+{
+    const QString gift = QStringLiteral("\xFEFF// Exported for the spring course\r\n" // 1
+                                        "   // indented comment with a } in it\r\n"   // 2
+                                        "\r\n"                                        // 3
+                                        "::First::Which address?{\r\n"                // 4
+                                        "// a comment between the answers\r\n"        // 5
+                                        "=http://example.com/a // not a comment\r\n"  // 6
+                                        "\r\n"                                        // 7
+                                        "~b\r\n"                                      // 8
+                                        "   \t\r\n"                                   // 9
+                                        "~c ~d\r\n"                                   // 10
+                                        "}\r\n"                                       // 11
+                                        "\r\n\r\n\r\n"                                // 12-14
+                                        "// comment right before\n"                   // 15
+                                        "::Second::Line one\n"                        // 16
+                                        "// a comment inside the text\n"              // 17
+                                        "line two{=a ~b ~c ~d}\n"                     // 18
+                                        "\n\n"                                        // 19-20
+                                        "::Third::Q{=a ~b ~c ~d}");                   // 21
+    const ExchangeFile file = read(gift);
+    QCOMPARE(file.skipped.size(), 0);
+    QCOMPARE(file.questions.size(), 3);
+    const ExchangeQuestion& first = file.questions[0];
+    QCOMPARE(first.name, QStringLiteral("First"));
+    QCOMPARE(first.where, QStringLiteral("q.gift:4"));
+    QCOMPARE(answersOf(first), QStringLiteral("http://example.com/a // not a comment|b|c|d"));
+    const ExchangeQuestion& second = file.questions[1];
+    QCOMPARE(second.where, QStringLiteral("q.gift:16"));
+    QCOMPARE(second.text, QStringLiteral("Line one\nline two"));
+    QCOMPARE(file.questions[2].where, QStringLiteral("q.gift:21"));
+}
+
+void GiftTest::skipped_data()
+{
+    QTest::addColumn<QString>("answers");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("essay") << "{}"
+                           << "essay";
+    QTest::newRow("essay with general feedback") << "{####Write about it.}"
+                                                 << "essay";
+    QTest::newRow("true") << "{T}"
+                          << "truefalse";
+    QTest::newRow("false with feedback") << "{FALSE#Not so.#Right.}"
+                                         << "truefalse";
+    QTest::newRow("true spelled out, general feedback") << "{ true ####Yes.}"
+                                                        << "truefalse";
+    QTest::newRow("short answer") << "{=cat =feline}"
+                                  << "shortanswer";
+    QTest::newRow("matching") << "{\n=a -> 1\n=b -> 2\n=c -> 3\n}"
+                              << "matching";
+    QTest::newRow("numerical") << "{#3.14:0.01}"
+                               << "numerical";
+    QTest::newRow("numerical with answers") << "{#\n=%100%3.14:0\n=%50%3:0.2\n}"
+                                            << "numerical";
+    QTest::newRow("description") << ""
+                                 << "description";
+    QTest::newRow("three choices") << "{=a ~b ~c}"
+                                   << "3 choices";
+    QTest::newRow("five choices") << "{=a ~b ~c ~d ~e}"
+                                  << "5 choices";
+    QTest::newRow("no correct one among weights") << "{~%-50%a ~%-50%b ~%0%c ~d}"
+                                                  << "no correct choice";
+    QTest::newRow("no right mark") << "{~a ~b ~c ~d}"
+                                   << "no correct choice";
+}
+
+void GiftTest::skipped()
+{
+    QFETCH(QString, answers);
+    QFETCH(QString, reason);
+    const ExchangeFile file = read("// first a good one\nQ{=a ~b ~c ~d}\n\n::Odd one::Which?" +
+                                   answers + "\n\n::Last::Q{=a ~b ~c ~d}");
+    QCOMPARE(file.questions.size(), 2);
+    QCOMPARE(file.questions[1].name, QStringLiteral("Last"));
+    QCOMPARE(file.skipped.size(), 1);
+    QCOMPARE(file.skipped[0].name, QStringLiteral("Odd one"));
+    QCOMPARE(file.skipped[0].where, QStringLiteral("q.gift:4"));
+    QVERIFY2(file.skipped[0].reason.contains(reason), qPrintable(file.skipped[0].reason));
+}
+
+void GiftTest::mistakes_data()
+{
+    QTest::addColumn<QString>("gift");
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<QString>("what");
+
+    QTest::newRow("unclosed brace names the line it opened")
+        << "Q1{=a ~b ~c ~d}\n\n// note\n::Q2::Which\n? {\n=a\n\n~b\n\n$CATEGORY: X\n\nQ3 is taken "
+           "in"
+        << "q.gift:5:"
+        << "not closed";
+    QTest::newRow("unknown marker") << "Q1{=a ~b ~c ~d}\n\n::Q2::\n [latex]Q{=a ~b ~c ~d}"
+                                    << "q.gift:4:"
+                                    << "[latex]";
+    QTest::newRow("unclosed title") << "Q1{=a ~b ~c ~d}\n\n\n::Q2 Which?{=a ~b ~c ~d}\n"
+                                    << "q.gift:4:"
+                                    << "title";
+    QTest::newRow("title closed only after a blank line") << "::Q2 Which?\n\n::{=a ~b ~c ~d}"
+                                                          << "q.gift:1:"
+                                                          << "title";
+    QTest::newRow("closing brace without opening one") << "Q1{=a ~b ~c ~d}\n\nWhich\n} is it?"
+                                                       << "q.gift:4:"
+                                                       << "}";
+    QTest::newRow("closing brace twice") << "Q1{=a ~b ~c ~d\n}\n}"
+                                         << "q.gift:3:"
+                                         << "}";
+    QTest::newRow("brace after the answers left open") << "Q1{=a ~b ~c ~d} and {\n\nmore"
+                                                       << "q.gift:1:"
+                                                       << "not closed";
+}
+
+void GiftTest::mistakes()
+{
+    QFETCH(QString, gift);
+    QFETCH(QString, where);
+    QFETCH(QString, what);
+    try {
+        read(gift);
+        QFAIL("no error");
+    } catch (const SourceError& e) {
+        QVERIFY2(e.message().startsWith(where), qPrintable(e.message()));
+        QVERIFY2(e.message().contains(what), qPrintable(e.message()));
+    }
+}
+
+void GiftTest::writerLayout()
+{
+    ExchangeQuestion first =
+        question("Which of {a} is\n  indented?", {"=one", "~two", "#3", "4:"}, "1000");
+    first.id = 17;
+    first.name = QStringLiteral("ignored when there is an ID");
+    first.category = QStringLiteral("TCP/IP");
+    first.explanation = QStringLiteral("Because \\ and\nso.");
+    ExchangeQuestion second = question("Pick two.", {"a", "b", "c", "d"}, "0101", "multi");
+    second.name = QStringLiteral("Named: two");
+    second.category = first.category;
+    ExchangeQuestion third = question("See it.", {"a", "b", "c", "d"}, "0010");
+    third.exhibitName = QStringLiteral("exhibits/diagram1.png");
+    third.explanation = QStringLiteral("x  y");
+
+    const QString expected = "// Corvanti exam questions, GIFT format\n"
+                             "\n"
+                             "$CATEGORY: $course$/top/TCP//IP\n"
+                             "\n"
+                             "::17::[plain]Which of \\{a\\} is\\n  indented?{\n"
+                             "\t=\\=one\n"
+                             "\t~\\~two\n"
+                             "\t~\\#3\n"
+                             "\t~4\\:\n"
+                             "\t####Because \\\\ and\\nso.\n"
+                             "}\n"
+                             "\n"
+                             "::Named\\: two::[plain]Pick two.{\n"
+                             "\t~%-50%a\n"
+                             "\t~%50%b\n"
+                             "\t~%-50%c\n"
+                             "\t~%50%d\n"
+                             "}\n"
+                             "\n"
+                             "$CATEGORY: $course$/top\n"
+                             "\n"
+                             "[html]See it.<p><img src\\=\"diagram1.png\" alt\\=\"\"></p>{\n"
+                             "\t~a\n"
+                             "\t~b\n"
+                             "\t=c\n"
+                             "\t~d\n"
+                             "\t####x&\\#160;&\\#160;y\n"
+                             "}\n";
+    QCOMPARE(writeGift({first, second, third}), expected);
+    QCOMPARE(writeGift({}), QStringLiteral("// Corvanti exam questions, GIFT format\n"));
+}
+
+void GiftTest::writerWeights_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("marks");
+
+    QTest::newRow("single") << "single_answer"
+                            << "0100"
+                            << "~ = ~ ~";
+    QTest::newRow("one of four") << "multiple_answer"
+                                 << "0010"
+                                 << "~%-33.33333% ~%-33.33333% ~%100% ~%-33.33333%";
+    QTest::newRow("two of four") << "multiple_answer"
+                                 << "1001"
+                                 << "~%50% ~%-50% ~%-50% ~%50%";
+    QTest::newRow("three of four") << "multiple_answer"
+                                   << "1110"
+                                   << "~%33.33333% ~%33.33333% ~%33.33333% ~%-100%";
+    QTest::newRow("all four") << "multiple_answer"
+                              << "1111"
+                              << "~%25% ~%25% ~%25% ~%25%";
+}
+
+void GiftTest::writerWeights()
+{
+    QFETCH(QString, type);
+    QFETCH(QString, key);
+    QFETCH(QString, marks);
+    const QString gift = writeGift({question("Q", {"a", "b", "c", "d"}, key, type)});
+    QStringList seen;
+    for (const QString& line : gift.split(u'\n')) {
+        if (line.startsWith(u'\t'))
+            seen.append(line.mid(1).chopped(1));
+    }
+    QCOMPARE(seen.join(u' '), marks);
+
+    ExchangeQuestion back;
+    QVERIFY(readOne(gift, back));
+    QCOMPARE(keyOf(back), key);
+    QCOMPARE(back.type, type);
+}
+
+void GiftTest::roundTrip_data()
+{
+    QTest::addColumn<ExchangeQuestion>("question");
+    QTest::addColumn<bool>("plain"); // written as [plain], not [html]
+
+    const QStringList plain{"a", "b", "c", "d"};
+    QTest::newRow("simple") << question("Which?", plain, "0100") << true;
+    ExchangeQuestion q = question("Which rows does this return?\n\n  SELECT id\n    FROM t\n\n"
+                                  "  WHERE x = 1;",
+                                  plain, "0010");
+    q.explanation = QStringLiteral("First paragraph.\n\n    indented code\n\nLast.");
+    q.id = 3;
+    QTest::newRow("blank lines and indents") << q << true;
+    q = question("\nStarts with a line break", {"a\n", "b", "\n", "d"}, "0100");
+    q.explanation = QStringLiteral("Ends with one.\n");
+    QTest::newRow("line breaks at the ends") << q << true;
+    q = question("All of ~ = # { } : \\ // \\n \\\\ -> %1% \" < > & &amp; &#160; [html]",
+                 {"~ = # { } : \\", "// not a comment", "[html]", "::x::"}, "0001");
+    q.explanation = QStringLiteral("####not general \\n # : ::");
+    q.name = QStringLiteral("Special :: name");
+    QTest::newRow("special characters") << q << true;
+    q = question("Weighted?", {"%50% of it", "%", "b", "[plain]"}, "1010", "multiple_answer");
+    QTest::newRow("percent signs, multiple") << q << true;
+    q = question("Non-ASCII: Größe 東京 😀 naïve", {"Ä", "ß", "東", "😀"}, "1101", "check boxes");
+    q.category = QStringLiteral("Ünïcode / 名前");
+    QTest::newRow("non-ASCII, other type") << q << true;
+    q = question("", {"", "", "", "x"}, "0001");
+    QTest::newRow("empty texts") << q << true;
+    q = question("Which?", plain, "1000");
+    q.name = QStringLiteral("42");
+    QTest::newRow("numeric name without an ID") << q << true;
+    q = question("Which?", plain, "1000");
+    q.category = QStringLiteral("/leading//slashes/");
+    QTest::newRow("slashes in the category") << q << true;
+
+    q = question("Which?", {"  leading", "trailing  ", "b", "c"}, "0010");
+    QTest::newRow("spaces at the ends of an answer") << q << false;
+    q = question("  starts and ends with spaces  ", {"\ta", "b\t", "c\u3000", "\u2003d"}, "1000");
+    QTest::newRow("white space at the ends") << q << false;
+    q = question("Control \x01 and \r characters\r", plain, "1000");
+    QTest::newRow("control characters") << q << false;
+    q = question("Share?", {"%50% of it", "b", "c", "d"}, "1000");
+    QTest::newRow("percent sign, single") << q << false;
+    q = question("Pointers?", {"p->x", "b", "c", "d"}, "1010", "multiple_answer");
+    QTest::newRow("arrow, multiple") << q << false;
+    q = question("See the exhibit.\n  Indented line.", {"a", "b", "c", "d"}, "0100",
+                 "multiple_answer");
+    q.exhibitName = QStringLiteral("net diagram.png");
+    q.explanation = QStringLiteral("Look at <it> & see.");
+    q.id = 9;
+    QTest::newRow("exhibit") << q << false;
+}
+
+void GiftTest::roundTrip()
+{
+    QFETCH(ExchangeQuestion, question);
+    QFETCH(bool, plain);
+    const QString gift = writeGift({question});
+    QCOMPARE(gift.contains(QLatin1String("::[plain]")) || gift.contains(QLatin1String("\n[plain]")),
+             plain);
+    ExchangeQuestion back;
+    QVERIFY2(readOne(gift, back), qPrintable(gift));
+    QCOMPARE(back.text, question.text);
+    QCOMPARE(answersOf(back), answersOf(question));
+    QCOMPARE(keyOf(back), keyOf(question));
+    QCOMPARE(back.type, question.isSingle() ? QStringLiteral("single_answer")
+                                            : QStringLiteral("multiple_answer"));
+    QCOMPARE(back.category, question.category);
+    QCOMPARE(back.explanation, question.explanation);
+    QCOMPARE(back.id, question.id);
+    QCOMPARE(back.exhibitName, question.exhibitName);
+    if (!question.id && !question.name.isEmpty() && !question.name.front().isDigit())
+        QCOMPARE(back.name, question.name);
+    // Written again, the file is the same.
+    QCOMPARE(writeGift({back}), gift);
+}
+
+void GiftTest::roundTripCategories()
+{
+    QVector<ExchangeQuestion> questions;
+    for (const char* category : {"", "A", "A", "B/C", "", "", "A"}) {
+        questions.append(question(QString::number(questions.size()), {"a", "b", "c", "d"}, "1000"));
+        questions.last().category = QString::fromUtf8(category);
+    }
+    const QString gift = writeGift(questions);
+    QCOMPARE(gift.count(QLatin1String("$CATEGORY:")), 4);
+    const ExchangeFile back = read(gift);
+    QCOMPARE(back.questions.size(), questions.size());
+    for (qsizetype i = 0; i < questions.size(); ++i) {
+        QCOMPARE(back.questions[i].text, questions[i].text);
+        QCOMPARE(back.questions[i].category, questions[i].category);
+    }
+}
+
+QTEST_GUILESS_MAIN(GiftTest)
 #include "test_gift.moc"

@@ -200,9 +200,9 @@ QString htmlToText(const QString& html, QString* firstPicture)
     TextBuilder text;
     int preformatted = 0;
     bool pictureFound = false;
-    // Once no '>' is left, no '<' further on starts a tag; remembering that keeps a text full
-    // of '<' from being searched to its end again and again.
-    bool tagsLeft = true;
+    // Where the next '>' is: a text full of '<' that start no tag is searched once, not again
+    // from every '<'.
+    qsizetype nextClose = -2;
     qsizetype i = 0;
     const qsizetype n = html.size();
     while (i < n) {
@@ -213,8 +213,9 @@ QString htmlToText(const QString& html, QString* firstPicture)
                 i = end < 0 ? n : end + 3;
                 continue;
             }
-            const qsizetype end = tagsLeft ? html.indexOf(u'>', i + 1) : -1;
-            tagsLeft = end >= 0;
+            if (nextClose != -1 && nextClose <= i)
+                nextClose = html.indexOf(u'>', i + 1);
+            const qsizetype end = nextClose;
             // A '<' that starts no tag is text.
             if (end < 0 || i + 1 >= n ||
                 !(html[i + 1].isLetter() || html[i + 1] == u'/' || html[i + 1] == u'!')) {

@@ -1,0 +1,563 @@
+// Questions in and out of a bank through Moodle XML and GIFT, and the check of a bank: what an
+// import writes and refuses, round trips through both formats, and the check's findings.
+#include "store/Database.h"
+#include "store/Schema.h"
+#include "tests/support/TestSupport.h"
+#include "tools/BankBuilder.h"
+#include "tools/BankCheck.h"
+#include "tools/BankExchange.h"
+#include "tools/BankSource.h"
+#include "tools/HtmlText.h"
+
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTest>
+
+namespace {
+
+// An edition that draws three questions from each of three exams: small fixtures suffice.
+constexpr EditionSettings smallEdition{"small.mdb", 3, 3, 10, 3, 690};
+
+QByteArray digest(const QString& path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QByteArray pngBytes(QColor colour)
+{
+    QImage image(12, 8, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// Every row of a table as text, in ID or position order.
+QStringList rowsOf(const QString& bank, const QString& table, const QString& order)
+{
+    Database db = Database::open(bank);
+    QSqlQuery rows = db.query(QStringLiteral("SELECT * FROM %1 ORDER BY %2").arg(table, order));
+    QStringList out;
+    while (rows.next()) {
+        QStringList fields;
+        for (int i = 0; i < rows.record().count(); ++i)
+            fields.append(rows.value(i).toString());
+        out.append(fields.join(u'|'));
+    }
+    return out;
+}
+
+QString multichoice(int id, const QString& category, bool single, const QString& extra = {})
+{
+    const QString cat =
+        category.isEmpty()
+            ? QString()
+            : QStringLiteral("<question type=\"category\"><category><text>$course$/top/%1</text>"
+                             "</category></question>\n")
+                  .arg(category);
+    return cat + QStringLiteral(R"(<question type="multichoice">
+  <name><text>Question %1</text></name>
+  <questiontext format="html"><text><![CDATA[<p>Which rows does query %1 return?</p>%2]]></text>%3</questiontext>
+  <generalfeedback format="html"><text>General &amp;lt; feedback %1.</text></generalfeedback>
+  <idnumber>%1</idnumber>
+  <single>%4</single>
+  <answer fraction="%5"><text>First</text><feedback><text>Right: first.</text></feedback></answer>
+  <answer fraction="%6"><text>Second</text></answer>
+  <answer fraction="-50"><text>Third</text></answer>
+  <answer fraction="0"><text>Fourth</text></answer>
+</question>
+)")
+                     .arg(id)
+                     .arg(extra.isEmpty() ? QString()
+                                          : QStringLiteral("<img src=\"@@PLUGINFILE@@/plan.png\">"))
+                     .arg(extra)
+                     .arg(single ? QStringLiteral("true") : QStringLiteral("false"))
+                     .arg(single ? QStringLiteral("100") : QStringLiteral("50"))
+                     .arg(single ? QStringLiteral("0") : QStringLiteral("50"));
+}
+
+// A Moodle XML quiz: four questions the program can show (one with a picture, two
+// multiple-answer), the first before any category, and two it cannot.
+QByteArray moodleFixture()
+{
+    const QString picture =
+        QStringLiteral("<file name=\"plan.png\" path=\"/\" encoding=\"base64\">%1</file>")
+            .arg(QString::fromLatin1(pngBytes(Qt::blue).toBase64()));
+    QString xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<quiz>\n");
+    xml += multichoice(10, QString(), false);
+    xml += multichoice(30, QStringLiteral("Joins"), true, picture);
+    xml += QStringLiteral("<question type=\"truefalse\"><name><text>Yes or no</text></name>"
+                          "<questiontext><text>Is it?</text></questiontext></question>\n");
+    xml += multichoice(20, QStringLiteral("Indexes"), true);
+    xml += multichoice(40, QString(), false);
+    xml += QStringLiteral(
+        "<question type=\"multichoice\"><name><text>Three choices</text></name>"
+        "<questiontext><text>Pick</text></questiontext><single>true</single>"
+        "<answer fraction=\"100\"><text>a</text></answer><answer fraction=\"0\"><text>b</text>"
+        "</answer><answer fraction=\"0\"><text>c</text></answer></question>\n</quiz>\n");
+    return xml.toUtf8();
+}
+
+} // namespace
+
+class BankExchangeTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void htmlToText_data();
+    void htmlToText();
+    void textSurvivesHtml();
+    void importIntoNewBank();
+    void importReplacesOneExam();
+    void importRefusals_data();
+    void importRefusals();
+    void importNotes();
+    void roundTrips_data();
+    void roundTrips();
+    void checkFindings_data();
+    void checkFindings();
+    void commandLine();
+
+private:
+    QString sampleBank(const QString& folder);
+    QTemporaryDir m_sample;
+};
+
+void BankExchangeTest::initTestCase()
+{
+    QVERIFY(m_sample.isValid());
+    buildBank(readBankSource(QStringLiteral(TAVRO_SOURCE_DIR "/banks/tavro09")),
+              m_sample.filePath(QStringLiteral("tavro09.mdb")));
+}
+
+// A copy of the full sample bank and its pictures in `folder`.
+QString BankExchangeTest::sampleBank(const QString& folder)
+{
+    for (const QString& name : QDir(m_sample.path()).entryList(QDir::Files))
+        QFile::copy(m_sample.filePath(name), QDir(folder).filePath(name));
+    return QDir(folder).filePath(QStringLiteral("tavro09.mdb"));
+}
+
+void BankExchangeTest::htmlToText_data()
+{
+    QTest::addColumn<QString>("html");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("picture");
+    QTest::newRow("paragraphs") << "<p>One\n  two</p>\n<p>Three</p>"
+                                << "One two\n\nThree"
+                                << "";
+    QTest::newRow("line breaks") << "a<br>\n  b<br/>c"
+                                 << "a\nb\nc"
+                                 << "";
+    QTest::newRow("entities") << "x &lt; 5 &amp;&amp; y&gt;2 &quot;q&quot; &#39;s&#x27; &eacute;"
+                              << "x < 5 && y>2 \"q\" 's' &eacute;"
+                              << "";
+    QTest::newRow("no-break spaces") << "<p>&nbsp;&nbsp;SELECT&#160;1</p>"
+                                     << "  SELECT 1"
+                                     << "";
+    QTest::newRow("preformatted") << "<pre>\nSELECT a\n  FROM t;</pre><p>Next</p>"
+                                  << "SELECT a\n  FROM t;\n\nNext"
+                                  << "";
+    QTest::newRow("list") << "Pick:<ul><li>one</li><li>two</li></ul>"
+                          << "Pick:\n\n- one\n- two"
+                          << "";
+    QTest::newRow("script and comment")
+        << "a<script>alert('<p>')</script><!-- <b>x</b> -->b<style>p{}</style>"
+        << "ab"
+        << "";
+    QTest::newRow("first picture")
+        << "<p>See <img alt='x' src=\"@@PLUGINFILE@@/my%20plan.png\"> and <img src=b.png></p>"
+        << "See and"
+        << "@@PLUGINFILE@@/my%20plan.png";
+    QTest::newRow("a lone less-than") << "a < b and c<d"
+                                      << "a < b and c<d"
+                                      << "";
+    QTest::newRow("unterminated tag") << "a <b"
+                                      << "a <b"
+                                      << "";
+}
+
+void BankExchangeTest::htmlToText()
+{
+    QFETCH(QString, html);
+    QFETCH(QString, text);
+    QFETCH(QString, picture);
+    QString found;
+    QCOMPARE(::htmlToText(html, &found), text);
+    QCOMPARE(found, picture);
+}
+
+void BankExchangeTest::textSurvivesHtml()
+{
+    const QStringList texts{
+        QStringLiteral("SELECT a,\n       b\n  FROM t\n WHERE x < 5 AND y > 'q&a';"),
+        QStringLiteral("  leading, trailing  \n\n\nand  double  spaces "),
+        QStringLiteral("tab\tand \"quotes\" and ünïcödé → ≤"),
+        QStringLiteral("\nstarts and ends with a line break\n"),
+    };
+    for (const QString& text : texts)
+        QCOMPARE(::htmlToText(textToHtml(text)), text);
+}
+
+void BankExchangeTest::importIntoNewBank()
+{
+    WorkingDirectory dir;
+    writeFile(dir.file(QStringLiteral("quiz.xml")), moodleFixture());
+    const QString bank = dir.file(QStringLiteral("new/small.mdb"));
+    const ExchangeFile file = readExchangeFile(dir.file(QStringLiteral("quiz.xml")));
+    const ImportReport report =
+        importQuestions(file, dir.file(QStringLiteral("quiz.xml")), bank, 2, smallEdition);
+    QCOMPARE(report.imported, 4);
+    QCOMPARE(report.skipped.size(), 2);
+    QCOMPARE(report.skipped[0].name, QStringLiteral("Yes or no"));
+    QCOMPARE(report.skipped[1].name, QStringLiteral("Three choices"));
+    QVERIFY(report.notes.isEmpty());
+
+    // Stored in ID order; exam table and key together; categories by first appearance, a
+    // question before any category in "General"; a category holds until the next.
+    QCOMPARE(rowsOf(bank, QStringLiteral("cat"), QStringLiteral("sl_no")),
+             (QStringList{"1|General", "2|Joins", "3|Indexes"}));
+    Database db = Database::open(bank);
+    QSqlQuery rows = db.query(QStringLiteral(
+        "SELECT e.ID, e.catid, e.cat_desc, k.question_type, k.correctanswer1, k.correctanswer2, "
+        "k.correctanswer3, e.correctanswer1 + e.correctanswer2, k.diagram1, e.diagram1 FROM "
+        "exam2 e JOIN exam22 k ON k.ID = e.ID ORDER BY e.rowid"));
+    const QStringList expected{
+        "10|0|General|multiple_answer|1|1|0|0||",
+        "20|2|Indexes|single_answer|1|0|0|0||",
+        "30|1|Joins|single_answer|1|0|0|0|exam2_30.png|exam2_30.png",
+        "40|2|Indexes|multiple_answer|1|1|0|0||",
+    };
+    QStringList got;
+    while (rows.next()) {
+        QStringList fields;
+        for (int i = 0; i < 10; ++i)
+            fields.append(rows.value(i).toString());
+        got.append(fields.join(u'|'));
+    }
+    rows.finish();
+    QCOMPARE(got, expected);
+    QSqlQuery texts =
+        db.query(QStringLiteral("SELECT question, answer4, explanation FROM exam22 WHERE ID = 30"));
+    QVERIFY(texts.next());
+    QCOMPARE(texts.value(0).toString(), QStringLiteral("Which rows does query 30 return?"));
+    QCOMPARE(texts.value(1).toString(), QStringLiteral("Fourth"));
+    QCOMPARE(texts.value(2).toString(), QStringLiteral("General < feedback 30.\n\nRight: first."));
+    texts.finish();
+    QCOMPARE(QImage(dir.file(QStringLiteral("new/exam2_30.png"))).pixelColor(0, 0),
+             QColor(Qt::blue));
+
+    // The new bank has every table of the edition; only the exams not imported are empty.
+    for (const BankFinding& f : checkBank(bank, smallEdition))
+        QVERIFY2(f.exam != 2, qPrintable(f.toString()));
+}
+
+void BankExchangeTest::importReplacesOneExam()
+{
+    WorkingDirectory dir;
+    const QString bank = dir.file(QStringLiteral("tavro09.mdb"));
+    makeBank(bank, 3, questionRange(60), 2);
+    const QStringList exam1 = rowsOf(bank, QStringLiteral("exam11"), QStringLiteral("ID"));
+    const QStringList categories = rowsOf(bank, QStringLiteral("cat"), QStringLiteral("sl_no"));
+    QString gift =
+        QStringLiteral("$CATEGORY: $course$/top/%1\n\n").arg(categories[1].section(u'|', 1));
+    for (int i = 1; i <= 60; ++i) {
+        if (i == 31)
+            gift += QStringLiteral("$CATEGORY: $course$/top/Replication\n\n");
+        gift += QStringLiteral("::%1::Question %1 {=right ~wrong ~other ~last}\n\n").arg(i);
+    }
+    writeFile(dir.file(QStringLiteral("exam2.gift")), gift.toUtf8());
+    const ImportReport report =
+        importQuestions(readExchangeFile(dir.file(QStringLiteral("exam2.gift"))),
+                        dir.file(QStringLiteral("exam2.gift")), bank, 2, proEditionSettings);
+    QCOMPARE(report.imported, 60);
+
+    QCOMPARE(rowsOf(bank, QStringLiteral("exam11"), QStringLiteral("ID")), exam1);
+    const QStringList after = rowsOf(bank, QStringLiteral("cat"), QStringLiteral("sl_no"));
+    QCOMPARE(after.mid(0, categories.size()), categories);
+    QCOMPARE(after.mid(categories.size()),
+             QStringList(QStringLiteral("%1|Replication").arg(categories.size() + 1)));
+    QCOMPARE(queryIntOn(bank, QStringLiteral("SELECT count(*) FROM exam2 WHERE catid = 1")), 30);
+    QCOMPARE(queryIntOn(bank, QStringLiteral("SELECT count(*) FROM exam2 WHERE catid = ?"),
+                        {int(categories.size())}),
+             30);
+    QCOMPARE(queryIntOn(bank, QStringLiteral("SELECT count(*) FROM exam22 WHERE question = "
+                                             "'Question 7' AND correctanswer1 = 1")),
+             1);
+    // The draw's index and the answered rows' index come with the new tables.
+    QCOMPARE(queryIntOn(bank, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = "
+                                             "'index' AND tbl_name = 'exam2'")),
+             3);
+}
+
+void BankExchangeTest::importRefusals_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<int>("exam");
+    QTest::addColumn<bool>("existing");
+    QTest::addColumn<QString>("message");
+    QString elevenCategories;
+    for (int i = 1; i <= 60; ++i)
+        elevenCategories +=
+            QStringLiteral("$CATEGORY: top/C%1\n\n::%2::Q{=a~b~c~d}\n\n").arg(i % 11).arg(i);
+    QString fiftyNine;
+    for (int i = 1; i <= 59; ++i)
+        fiftyNine += QStringLiteral("::%1::Q{=a~b~c~d}\n\n").arg(i);
+    const QString sixty = fiftyNine + QStringLiteral("::60::Q{=a~b~c~d}\n");
+    QTest::newRow("too few, existing bank")
+        << fiftyNine + QStringLiteral("::60::Q{=a~b~c}\n") << 1 << true
+        << "only 59 of its questions can be taken (1 skipped), fewer than the 60";
+    QTest::newRow("too few, no bank") << fiftyNine << 1 << false << "fewer than the 60";
+    QTest::newRow("exam the edition lacks") << sixty << 4 << true << "there is no exam 4";
+    QTest::newRow("eleven categories, no bank")
+        << elevenCategories << 1 << false << "11 categories, more than the 10";
+    QTest::newRow("eleven with the bank's")
+        << elevenCategories << 1 << true << "categories, more than the 10";
+}
+
+void BankExchangeTest::importRefusals()
+{
+    QFETCH(QString, source);
+    QFETCH(int, exam);
+    QFETCH(bool, existing);
+    QFETCH(QString, message);
+    WorkingDirectory dir;
+    const QString bank = existing ? sampleBank(dir.path()) : dir.file(QStringLiteral("x.mdb"));
+    const QByteArray before = existing ? digest(bank) : QByteArray();
+    const QStringList filesBefore = QDir(dir.path()).entryList(QDir::Files);
+    writeFile(dir.file(QStringLiteral("q.gift")), source.toUtf8());
+    try {
+        importQuestions(readExchangeFile(dir.file(QStringLiteral("q.gift"))),
+                        dir.file(QStringLiteral("q.gift")), bank, exam, proEditionSettings);
+        QFAIL("the import was not refused");
+    } catch (const SourceError& e) {
+        QVERIFY2(e.message().contains(message), qPrintable(e.message()));
+    }
+    QCOMPARE(QFileInfo::exists(bank), existing);
+    if (existing)
+        QCOMPARE(digest(bank), before);
+    QStringList filesAfter = QDir(dir.path()).entryList(QDir::Files);
+    filesAfter.removeAll(QStringLiteral("q.gift"));
+    QCOMPARE(filesAfter, filesBefore);
+}
+
+void BankExchangeTest::importNotes()
+{
+    WorkingDirectory dir;
+    // Two questions share an ID: all are numbered in file order. One names a picture that is
+    // beside the file, one a picture that is not, one a file that is no picture; a picture
+    // outside the file's folder is never read.
+    writeFile(dir.file(QStringLiteral("here.png")), pngBytes(Qt::green));
+    writeFile(dir.file(QStringLiteral("note.png")), "not a picture");
+    writeFile(dir.file(QStringLiteral("q.gift")),
+              "::5::[html]<p>One</p><img src=\"here.png\">{=a~b~c~d}\n\n"
+              "::5::[html]Two<img src=\"gone.png\">{=a~b~c~d}\n\n"
+              "::7::[html]Three<img src=\"note.png\">{=a~b~c~d}\n\n"
+              "::8::[html]Four<img src=\"../here.png\">{=a~b~c~d}\n");
+    const ImportReport report = importQuestions(
+        readExchangeFile(dir.file(QStringLiteral("q.gift"))), dir.file(QStringLiteral("q.gift")),
+        dir.file(QStringLiteral("b.mdb")), 1, smallEdition);
+    QVERIFY2(report.notes.size() == 3, qPrintable(report.notes.join(u'\n')));
+    QVERIFY(report.notes[0].contains(QStringLiteral("numbered 1 to 4")));
+    QVERIFY(report.notes[1].contains(QStringLiteral("\"gone.png\" was not found")));
+    QVERIFY(report.notes[2].contains(QStringLiteral("\"note.png\" is not a picture")));
+    QCOMPARE(rowsOf(dir.file(QStringLiteral("b.mdb")),
+                    QStringLiteral("(SELECT ID, question, "
+                                   "diagram1 FROM exam11)"),
+                    QStringLiteral("ID")),
+             (QStringList{"1|One|exam1_1.png", "2|Two|", "3|Three|", "4|Four|"}));
+    QCOMPARE(digest(dir.file(QStringLiteral("exam1_1.png"))),
+             digest(dir.file(QStringLiteral("here.png"))));
+}
+
+void BankExchangeTest::roundTrips_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::newRow("Moodle XML") << "xml";
+    QTest::newRow("GIFT") << "gift";
+}
+
+void BankExchangeTest::roundTrips()
+{
+    QFETCH(QString, format);
+    WorkingDirectory dir;
+    const QString sample = sampleBank(dir.path());
+    QDir().mkdir(dir.file(QStringLiteral("one")));
+    QDir().mkdir(dir.file(QStringLiteral("two")));
+    const QString first = dir.file(QStringLiteral("first.") + format);
+    const QString second = dir.file(QStringLiteral("one/second.") + format);
+    const QString bank1 = dir.file(QStringLiteral("one/tavro09.mdb"));
+    const QString bank2 = dir.file(QStringLiteral("two/tavro09.mdb"));
+
+    // The sample's exam 3 out, into a new bank, out again and into another.
+    const QVector<ExchangeQuestion> original = exportQuestions(sample, 3);
+    QCOMPARE(original.size(), 60);
+    writeExchangeFile(original, first);
+    ImportReport report =
+        importQuestions(readExchangeFile(first), first, bank1, 3, proEditionSettings);
+    QCOMPARE(report.imported, 60);
+    QVERIFY2(report.notes.isEmpty(), qPrintable(report.notes.join(u'\n')));
+    writeExchangeFile(exportQuestions(bank1, 3), second);
+    report = importQuestions(readExchangeFile(second), second, bank2, 3, proEditionSettings);
+    QVERIFY2(report.notes.isEmpty(), qPrintable(report.notes.join(u'\n')));
+
+    for (const QString& table : {QStringLiteral("exam3"), QStringLiteral("exam33")})
+        QCOMPARE(rowsOf(bank2, table, QStringLiteral("ID")),
+                 rowsOf(bank1, table, QStringLiteral("ID")));
+    QCOMPARE(rowsOf(bank2, QStringLiteral("cat"), QStringLiteral("sl_no")),
+             rowsOf(bank1, QStringLiteral("cat"), QStringLiteral("sl_no")));
+
+    // The first import holds what the sample holds: texts, keys, single or multiple answer,
+    // category names and the same pictures under new names.
+    const QVector<ExchangeQuestion> imported = exportQuestions(bank1, 3);
+    QCOMPARE(imported.size(), original.size());
+    for (int i = 0; i < original.size(); ++i) {
+        const ExchangeQuestion& a = original[i];
+        const ExchangeQuestion& b = imported[i];
+        QCOMPARE(b.id, a.id);
+        QCOMPARE(b.text, a.text);
+        QCOMPARE(b.explanation, a.explanation);
+        QCOMPARE(b.category, a.category);
+        QCOMPARE(b.isSingle(), a.isSingle());
+        for (int c = 0; c < 4; ++c) {
+            QCOMPARE(b.answers[c], a.answers[c]);
+            QCOMPARE(b.correct[c], a.correct[c]);
+        }
+        QCOMPARE(b.exhibitData, a.exhibitData);
+        QCOMPARE(b.exhibitName.isEmpty(), a.exhibitName.isEmpty());
+    }
+    QVERIFY(std::any_of(original.begin(), original.end(),
+                        [](const ExchangeQuestion& q) { return !q.exhibitData.isEmpty(); }));
+}
+
+void BankExchangeTest::checkFindings_data()
+{
+    QTest::addColumn<QStringList>("statements");
+    QTest::addColumn<QStringList>("findings");
+    QTest::newRow("clean") << QStringList{} << QStringList{};
+    QTest::newRow("missing key table")
+        << QStringList{"DROP TABLE exam22"} << QStringList{"exam 2: The question bank"};
+    QTest::newRow("missing field")
+        << QStringList{"DROP INDEX exam3_category", "ALTER TABLE exam3 DROP COLUMN catid"}
+        << QStringList{"the table \"exam3\" has no field \"catid\"."};
+    QTest::newRow("too few questions")
+        << QStringList{"DELETE FROM exam1 WHERE ID IN (SELECT ID FROM exam1 e WHERE EXISTS "
+                       "(SELECT 1 FROM exam1 f WHERE f.catid = e.catid AND f.ID < e.ID) LIMIT 10)",
+                       "DELETE FROM exam11 WHERE ID NOT IN (SELECT ID FROM exam1)"}
+        << QStringList{"exam 1: 50 questions, fewer than the 60"};
+    QTest::newRow("IDs differ") << QStringList{"DELETE FROM exam11 WHERE ID = 4",
+                                               "UPDATE exam22 SET ID = 999 WHERE ID = 5"}
+                                << QStringList{"exam 1, question 4: in exam1 but not in exam11",
+                                               "exam 2, question 5: in exam2 but not in exam22",
+                                               "exam 2, question 999: in exam22 but not in exam2"};
+    QTest::newRow("single answer with two")
+        << QStringList{"UPDATE exam11 SET question_type = 'single_answer', correctanswer1 = 1, "
+                       "correctanswer2 = 1, correctanswer3 = 0, correctanswer4 = 0 WHERE ID = 6"}
+        << QStringList{"exam 1, question 6: a single-answer question with 2 correct choices"};
+    QTest::newRow("multiple answer with none")
+        << QStringList{"UPDATE exam33 SET question_type = 'multiple_answer', correctanswer1 = 0, "
+                       "correctanswer2 = 0, correctanswer3 = 0, correctanswer4 = 0 WHERE ID = 9"}
+        << QStringList{"exam 3, question 9: no correct choice in the key"};
+    QTest::newRow("eleven categories")
+        << QStringList{"INSERT INTO cat VALUES (11, 'More')"}
+        << QStringList{"11 categories; a score sheet shows at most 10"};
+    QTest::newRow("category without questions in an exam")
+        << QStringList{"UPDATE exam2 SET catid = 0, cat_desc = 'x' WHERE catid = 4"}
+        << QStringList{"exam 2: no question in category 4"};
+    QTest::newRow("question outside the categories")
+        << QStringList{"UPDATE exam1 SET catid = 'x' WHERE ID = 2",
+                       "UPDATE exam1 SET catid = 10 WHERE ID = 3"}
+        << QStringList{"exam 1, question 2: category x is not one of the bank's 10",
+                       "exam 1, question 3: category 10 is not one"};
+    QTest::newRow("exhibits")
+        << QStringList{"UPDATE exam1 SET diagram1 = 'gone.png' WHERE ID = 2",
+                       "UPDATE exam1 SET diagram1 = 'notes.png' WHERE ID = 3",
+                       "UPDATE exam1 SET diagram1 = '../tavro09.mdb' WHERE ID = 4"}
+        << QStringList{"exam 1, question 2: the exhibit \"gone.png\" is not in the bank's folder",
+                       "exam 1, question 3: the exhibit \"notes.png\" cannot be read",
+                       "exam 1, question 4: the exhibit \"../tavro09.mdb\" is not a file name"};
+    QTest::newRow("answer flags left set")
+        << QStringList{"UPDATE exam3 SET correctanswer2 = 1 WHERE ID = 12"}
+        << QStringList{"exam 3, question 12: answer flags set in exam3"};
+}
+
+void BankExchangeTest::checkFindings()
+{
+    QFETCH(QStringList, statements);
+    QFETCH(QStringList, findings);
+    WorkingDirectory dir;
+    const QString bank = sampleBank(dir.path());
+    writeFile(dir.file(QStringLiteral("notes.png")), "text, not a picture");
+    for (const QString& statement : statements)
+        executeOn(bank, statement);
+    QStringList found;
+    for (const BankFinding& f : checkBank(bank, proEditionSettings))
+        found.append(f.toString());
+    QCOMPARE(found.size(), findings.size());
+    for (int i = 0; i < findings.size(); ++i)
+        QVERIFY2(found[i].contains(findings[i]), qPrintable(found.join(u'\n')));
+}
+
+void BankExchangeTest::commandLine()
+{
+    WorkingDirectory dir;
+    const QString bank = sampleBank(dir.path());
+    const auto run = [&](const QStringList& args, QString* output = nullptr) {
+        QProcess tool;
+        tool.start(QStringLiteral(TAVRO_BANK_TOOL), args);
+        tool.waitForFinished(60000);
+        if (output)
+            *output = QString::fromUtf8(tool.readAllStandardOutput() + tool.readAllStandardError());
+        return tool.exitCode();
+    };
+    QString output;
+    QCOMPARE(run({QStringLiteral("check"), bank}, &output), 0);
+    QVERIFY(output.contains(QStringLiteral("no findings")));
+    // The demo's bank name checks against the demo edition: one exam of 20 questions.
+    QFile::copy(bank, dir.file(QStringLiteral("tavro009.mdb")));
+    executeOn(dir.file(QStringLiteral("tavro009.mdb")), QStringLiteral("DELETE FROM exam1 WHERE "
+                                                                       "ID > 20"));
+    QCOMPARE(run({QStringLiteral("check"), dir.file(QStringLiteral("tavro009.mdb"))}, &output), 1);
+    QVERIFY2(output.contains(QStringLiteral("in exam11 but not in exam1")), qPrintable(output));
+    QVERIFY(!output.contains(QStringLiteral("exam 2")));
+
+    QCOMPARE(run({QStringLiteral("export"), QStringLiteral("--exam"), QStringLiteral("2"), bank,
+                  dir.file(QStringLiteral("two.gift"))}),
+             0);
+    QCOMPARE(run({QStringLiteral("import"), QStringLiteral("--exam"), QStringLiteral("3"),
+                  dir.file(QStringLiteral("two.gift")), bank},
+                 &output),
+             0);
+    QVERIFY2(output.contains(QStringLiteral("Imported 60 questions into exam 3")),
+             qPrintable(output));
+    QCOMPARE(rowsOf(bank, QStringLiteral("exam33"), QStringLiteral("ID")).size(), 60);
+    QCOMPARE(run({QStringLiteral("check"), bank}), 0);
+
+    writeFile(dir.file(QStringLiteral("bad.gift")), "::1::Open {=a ~b\n\n");
+    QCOMPARE(run({QStringLiteral("import"), dir.file(QStringLiteral("bad.gift")), bank}, &output),
+             1);
+    QVERIFY2(output.contains(QStringLiteral("bad.gift:1")), qPrintable(output));
+    QCOMPARE(run({QStringLiteral("import"), QStringLiteral("--edition"), QStringLiteral("lite"),
+                  dir.file(QStringLiteral("bad.gift")), bank}),
+             2);
+}
+
+QTEST_MAIN(BankExchangeTest)
+#include "test_bankexchange.moc"
