@@ -56,13 +56,6 @@ void dropField(const QString& table, const QString& field)
     db.execute(QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(quoteName(table), field));
 }
 
-void writeFile(const QString& name, const QByteArray& bytes)
-{
-    QFile f(name);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
 // What the road may not change: every table but the working ones, and the key.
 QByteArray fixedContent()
 {

@@ -10,7 +10,6 @@
 #include "tools/HtmlText.h"
 
 #include <QBuffer>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -23,20 +22,6 @@ namespace {
 
 // An edition that draws three questions from each of three exams: small fixtures suffice.
 constexpr EditionSettings smallEdition{"small.mdb", 3, 3, 10, 3, 690};
-
-QByteArray digest(const QString& path)
-{
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 QByteArray pngBytes(QColor colour)
 {
@@ -340,7 +325,7 @@ void BankExchangeTest::importRefusals()
     QFETCH(QString, message);
     WorkingDirectory dir;
     const QString bank = existing ? sampleBank(dir.path()) : dir.file(QStringLiteral("x.mdb"));
-    const QByteArray before = existing ? digest(bank) : QByteArray();
+    const QByteArray before = existing ? fileDigest(bank) : QByteArray();
     const QStringList filesBefore = QDir(dir.path()).entryList(QDir::Files);
     writeFile(dir.file(QStringLiteral("q.gift")), source.toUtf8());
     try {
@@ -352,7 +337,7 @@ void BankExchangeTest::importRefusals()
     }
     QCOMPARE(QFileInfo::exists(bank), existing);
     if (existing)
-        QCOMPARE(digest(bank), before);
+        QCOMPARE(fileDigest(bank), before);
     QStringList filesAfter = QDir(dir.path()).entryList(QDir::Files);
     filesAfter.removeAll(QStringLiteral("q.gift"));
     QCOMPARE(filesAfter, filesBefore);
@@ -383,8 +368,8 @@ void BankExchangeTest::importNotes()
                                    "diagram1 FROM exam11)"),
                     QStringLiteral("ID")),
              (QStringList{"1|One|exam1_1.png", "2|Two|", "3|Three|", "4|Four|"}));
-    QCOMPARE(digest(dir.file(QStringLiteral("exam1_1.png"))),
-             digest(dir.file(QStringLiteral("here.png"))));
+    QCOMPARE(fileDigest(dir.file(QStringLiteral("exam1_1.png"))),
+             fileDigest(dir.file(QStringLiteral("here.png"))));
 }
 
 void BankExchangeTest::roundTrips_data()

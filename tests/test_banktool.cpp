@@ -5,7 +5,6 @@
 #include "tools/BankBuilder.h"
 #include "tools/BankSource.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
@@ -18,20 +17,6 @@ namespace {
 QString sourceFolder(const QString& bank)
 {
     return QStringLiteral(TAVRO_SOURCE_DIR "/banks/") + bank;
-}
-
-QByteArray digest(const QString& path)
-{
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
-}
-
-void writeFile(const QString& path, const QByteArray& text)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(text);
 }
 
 const QByteArray validBank = "test_name: T\nauthor_name: A\ncopyright_date: 2026\n"
@@ -70,9 +55,9 @@ void BankToolTest::sampleBanks()
     WorkingDirectory dir;
     const QString file = bank + QStringLiteral(".mdb");
     buildBank(readBankSource(sourceFolder(bank)), dir.file(file));
-    const QByteArray first = digest(file);
+    const QByteArray first = fileDigest(file);
     buildBank(readBankSource(sourceFolder(bank)), dir.file(file));
-    QCOMPARE(digest(file), first); // reproducible
+    QCOMPARE(fileDigest(file), first); // reproducible
 
     Database db = Database::open(file);
     auto count = [&](const QString& sql) {

@@ -140,17 +140,28 @@ QImage renderExhibit(const QString& description)
     return image;
 }
 
-void buildBank(const BankSource& source, const QString& outputFile)
+void insertQuestion(Database& db, int n, const QuestionRow& row)
 {
-    const QFileInfo output(outputFile);
-    const QDir folder = output.absoluteDir();
+    const QVariantList texts{row.text,       row.answers[0],  row.answers[1], row.answers[2],
+                             row.answers[3], row.explanation, row.type,       row.diagram};
+    db.execute(QStringLiteral("INSERT INTO %1 VALUES (?, 0, 0, 0, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+                   .arg(Schema::examTable(n)),
+               QVariantList{row.id} + texts + QVariantList{row.category, row.categoryName});
+    db.execute(QStringLiteral("INSERT INTO %1 VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+                   .arg(Schema::keyTable(n)),
+               QVariantList{row.id, int(row.correct[0]), int(row.correct[1]), int(row.correct[2]),
+                            int(row.correct[3])} +
+                   texts);
+}
+
+void writeNewBank(const QString& bankFile, const std::function<void(Database&)>& fill)
+{
+    const QFileInfo bank(bankFile);
+    const QDir folder = bank.absoluteDir();
     if (!folder.exists() && !QDir().mkpath(folder.absolutePath()))
         throw SourceError(
             QStringLiteral("%1: the folder cannot be made").arg(folder.absolutePath()));
-
-    // Build into a new file beside the target, then put it in place, so a failed build never
-    // leaves a half-written bank under the real name.
-    const QString temporary = output.absoluteFilePath() + QStringLiteral(".new");
+    const QString temporary = bank.absoluteFilePath() + QStringLiteral(".new");
     QFile::remove(temporary);
     {
         QFile empty(temporary);
@@ -158,8 +169,23 @@ void buildBank(const BankSource& source, const QString& outputFile)
             throw SourceError(
                 QStringLiteral("%1: cannot be written: %2").arg(temporary, empty.errorString()));
     }
-    {
+    try {
         Database db = Database::open(temporary);
+        fill(db);
+    } catch (...) {
+        QFile::remove(temporary);
+        throw;
+    }
+    QFile::remove(bank.absoluteFilePath());
+    if (!QFile::rename(temporary, bank.absoluteFilePath())) {
+        QFile::remove(temporary);
+        throw SourceError(QStringLiteral("%1: cannot be written").arg(bank.absoluteFilePath()));
+    }
+}
+
+void buildBank(const BankSource& source, const QString& outputFile)
+{
+    writeNewBank(outputFile, [&](Database& db) {
         Schema::create(db, int(source.exams.size()));
         db.transaction([&] {
             for (int k = 0; k < source.categories.size(); ++k)
@@ -177,36 +203,27 @@ void buildBank(const BankSource& source, const QString& outputFile)
                        info);
             for (int n = 1; n <= source.exams.size(); ++n) {
                 for (const SourceQuestion& q : source.exams[n - 1]) {
-                    const QVariant diagram = q.exhibit.isEmpty()
-                                                 ? QVariant(QString())
-                                                 : QVariant(q.exhibit + QStringLiteral(".png"));
-                    const QVariantList texts{q.text,       q.answers[0], q.answers[1],
-                                             q.answers[2], q.answers[3], q.explanation,
-                                             q.type,       diagram};
-                    // The exam table starts with every answer flag No; the key holds the
-                    // correct choices.
-                    db.execute(
-                        QStringLiteral("INSERT INTO %1 VALUES (?, 0, 0, 0, 0, ?, ?, ?, ?, ?, "
-                                       "?, ?, ?, ?, ?)")
-                            .arg(Schema::examTable(n)),
-                        QVariantList{q.id} + texts +
-                            QVariantList{q.category, source.categories[q.category]});
-                    db.execute(
-                        QStringLiteral("INSERT INTO %1 VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-                                       "?, ?, ?)")
-                            .arg(Schema::keyTable(n)),
-                        QVariantList{q.id, int(q.isCorrect(1)), int(q.isCorrect(2)),
-                                     int(q.isCorrect(3)), int(q.isCorrect(4))} +
-                            texts);
+                    QuestionRow row;
+                    row.id = q.id;
+                    for (int c = 0; c < 4; ++c) {
+                        row.correct[c] = q.isCorrect(c + 1);
+                        row.answers[c] = q.answers[c];
+                    }
+                    row.text = q.text;
+                    row.explanation = q.explanation;
+                    row.type = q.type;
+                    row.diagram =
+                        q.exhibit.isEmpty() ? QString() : q.exhibit + QStringLiteral(".png");
+                    row.category = q.category;
+                    row.categoryName = source.categories[q.category];
+                    insertQuestion(db, n, row);
                 }
             }
         });
         db.execute(QStringLiteral("VACUUM"));
-    }
-    QFile::remove(output.absoluteFilePath());
-    if (!QFile::rename(temporary, output.absoluteFilePath()))
-        throw SourceError(QStringLiteral("%1: cannot be written").arg(output.absoluteFilePath()));
+    });
 
+    const QDir folder = QFileInfo(outputFile).absoluteDir();
     QSet<QString> used;
     for (const auto& exam : source.exams)
         for (const SourceQuestion& q : exam)

@@ -3,7 +3,31 @@
 #include <QImage>
 #include <QString>
 
+#include <functional>
+
+class Database;
 struct BankSource;
+
+/// One question as a row of an exam table (every answer flag No) and of its answer key.
+struct QuestionRow {
+    qint64 id = 0;
+    bool correct[4] = {false, false, false, false};
+    QString text;
+    QString answers[4];
+    QString explanation;
+    QString type;
+    QString diagram; ///< the exhibit's file name, empty for none
+    int category = 0;
+    QString categoryName;
+};
+
+/// Inserts `row` into exam `n`'s exam table and answer key.
+void insertQuestion(Database& db, int n, const QuestionRow& row);
+
+/// Makes the bank file `bankFile`, and its folder when needed: `fill` writes into a new file
+/// beside it, which then replaces the bank, so a failure never leaves a half-written bank under
+/// the bank's name. Throws SourceError or StoreError.
+void writeNewBank(const QString& bankFile, const std::function<void(Database&)>& fill);
 
 /// Draws an exhibit description (a title, tables of `|`-separated cells, fixed-width text) as a
 /// picture. Needs a running QGuiApplication for its fonts.

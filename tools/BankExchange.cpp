@@ -2,6 +2,7 @@
 
 #include "store/Database.h"
 #include "store/Schema.h"
+#include "tools/BankBuilder.h"
 #include "tools/BankSource.h"
 #include "tools/Gift.h"
 #include "tools/MoodleXml.h"
@@ -124,31 +125,12 @@ QVector<int> questionIds(const QVector<ExchangeQuestion>& questions, ImportRepor
 
 void createBank(const QString& bankFile, const QString& sourcePath, const EditionSettings& edition)
 {
-    const QFileInfo bank(bankFile);
-    if (!bank.absoluteDir().exists() && !QDir().mkpath(bank.absolutePath()))
-        throw SourceError(QStringLiteral("%1: the folder cannot be made").arg(bank.absolutePath()));
-    const QString temporary = bank.absoluteFilePath() + QStringLiteral(".new");
-    QFile::remove(temporary);
-    {
-        QFile empty(temporary);
-        if (!empty.open(QIODevice::WriteOnly))
-            throw SourceError(
-                QStringLiteral("%1: cannot be written: %2").arg(temporary, empty.errorString()));
-    }
-    try {
-        Database db = Database::open(temporary);
+    writeNewBank(bankFile, [&](Database& db) {
         Schema::create(db, edition.ExamCount);
         db.execute(QStringLiteral("INSERT INTO %1 (test_name, number_of_questions) VALUES (?, ?)")
                        .arg(quoteName(Schema::informationTable)),
                    {QFileInfo(sourcePath).completeBaseName(), QString::number(edition.DrawSize)});
-    } catch (...) {
-        QFile::remove(temporary);
-        throw;
-    }
-    if (!QFile::rename(temporary, bank.absoluteFilePath())) {
-        QFile::remove(temporary);
-        throw SourceError(QStringLiteral("%1: cannot be written").arg(bank.absoluteFilePath()));
-    }
+    });
 }
 
 } // namespace
@@ -242,22 +224,20 @@ ImportReport importQuestions(const ExchangeFile& file, const QString& sourcePath
                            {last + 1 + k - existing, categories[k]});
             for (int i : order) {
                 const ExchangeQuestion& q = file.questions[i];
-                const int category =
+                QuestionRow row;
+                row.id = ids[i];
+                for (int c = 0; c < 4; ++c) {
+                    row.correct[c] = q.correct[c];
+                    row.answers[c] = q.answers[c];
+                }
+                row.text = q.text;
+                row.explanation = q.explanation;
+                row.type = q.type;
+                row.diagram = pictures[i].fileName;
+                row.category =
                     int(categories.indexOf(q.category.isEmpty() ? defaultCategory : q.category));
-                const QVariantList texts{q.text,       q.answers[0],        q.answers[1],
-                                         q.answers[2], q.answers[3],        q.explanation,
-                                         q.type,       pictures[i].fileName};
-                db.execute(QStringLiteral("INSERT INTO %1 VALUES (?, 0, 0, 0, 0, ?, ?, ?, ?, ?, ?, "
-                                          "?, ?, ?, ?)")
-                               .arg(Schema::examTable(exam)),
-                           QVariantList{ids[i]} + texts +
-                               QVariantList{category, categories[category]});
-                db.execute(QStringLiteral("INSERT INTO %1 VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-                                          "?, ?)")
-                               .arg(Schema::keyTable(exam)),
-                           QVariantList{ids[i], int(q.correct[0]), int(q.correct[1]),
-                                        int(q.correct[2]), int(q.correct[3])} +
-                               texts);
+                row.categoryName = categories[row.category];
+                insertQuestion(db, exam, row);
             }
             // The pictures go in place last, so a refused import leaves none behind.
             for (const Picture& picture : pictures)

@@ -23,6 +23,11 @@ private:
     QString m_previous;
 };
 
+/// Writes `bytes` to the file at `path`, replacing what is there.
+void writeFile(const QString& path, const QByteArray& bytes);
+/// The SHA-256 of a file's bytes: equal digests, unchanged file.
+QByteArray fileDigest(const QString& path);
+
 /// One question of a test bank.
 struct TestQuestion {
     int id = 0;
