@@ -184,6 +184,13 @@ private:
                               .arg(m_path, QString::number(m_xml.lineNumber()), place, what));
     }
 
+    /// The reader stopped inside an element: at a mistake, or at the end of the file.
+    [[noreturn]] void failInside() const
+    {
+        fail(m_xml.hasError() ? m_xml.errorString()
+                              : QStringLiteral("the file ends inside an element"));
+    }
+
     /// Moves to the next child element of the current element and returns true, or to the end
     /// of the current element and returns false. Character data on the way is added to `text`.
     bool nextChild(QString* text = nullptr)
@@ -201,8 +208,7 @@ private:
                 break;
             case QXmlStreamReader::Invalid:
             case QXmlStreamReader::EndDocument:
-                fail(m_xml.hasError() ? m_xml.errorString()
-                                      : QStringLiteral("the file ends inside an element"));
+                failInside();
             default:
                 break;
             }
@@ -245,8 +251,7 @@ private:
                 break;
             case QXmlStreamReader::Invalid:
             case QXmlStreamReader::EndDocument:
-                fail(m_xml.hasError() ? m_xml.errorString()
-                                      : QStringLiteral("the file ends inside an element"));
+                failInside();
             default:
                 break;
             }
