@@ -122,11 +122,9 @@ ReviewScreen::ReviewScreen(int exam) : Window(QStringLiteral("Form1%1").arg(exam
     m_text4->setObjectName(QStringLiteral("Text4"));
     m_text4->hide();
     m_questionData->bind(m_text4, QStringLiteral("question_type"));
-    auto* explanation = new QPlainTextEdit(this);
+    auto* explanation = new BankTextBox(this);
     explanation->setObjectName(QStringLiteral("Text3"));
     explanation->setAccessibleName(QStringLiteral("Explanation"));
-    explanation->setTabChangesFocus(true);
-    wrapAtWords(explanation);
     explanation->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_questionData->bind(explanation, QStringLiteral("explanation"));
 

@@ -132,21 +132,48 @@ void ChoiceControls::SetChoiceControls(const QString& questionType, bool runClic
         option->show();
 }
 
-void wrapAtWords(QPlainTextEdit* box)
+BankTextBox::BankTextBox(QWidget* parent) : QPlainTextEdit(parent)
 {
-    box->setWordWrapMode(QTextOption::WordWrap);
+    setWordWrapMode(QTextOption::WordWrap);
+    setTabChangesFocus(true);
+    m_editable = !isReadOnly();
 }
 
-QPlainTextEdit* makeTextBox(const QString& name, const QString& accessibleName, QWidget* parent,
-                            bool readOnly, bool fixedWidth)
+QString BankTextBox::bankText() const
 {
-    auto* box = new QPlainTextEdit(parent);
+    return m_shortened ? m_whole : toPlainText();
+}
+
+void BankTextBox::setBankText(const QString& text)
+{
+    m_shortened = text.size() > shownLimit;
+    if (!m_shortened) {
+        m_whole.clear();
+        QPlainTextEdit::setReadOnly(!m_editable);
+        setPlainText(text);
+        return;
+    }
+    m_whole = text;
+    QPlainTextEdit::setReadOnly(true);
+    setPlainText(text.left(shownLimit) +
+                 QStringLiteral("\n\n[%1 more characters of this text are not shown.]")
+                     .arg(text.size() - shownLimit));
+}
+
+void BankTextBox::setReadOnly(bool readOnly)
+{
+    m_editable = !readOnly;
+    QPlainTextEdit::setReadOnly(m_shortened || readOnly);
+}
+
+BankTextBox* makeTextBox(const QString& name, const QString& accessibleName, QWidget* parent,
+                         bool readOnly, bool fixedWidth)
+{
+    auto* box = new BankTextBox(parent);
     box->setObjectName(name);
     box->setAccessibleName(accessibleName);
     box->setReadOnly(readOnly);
-    box->setTabChangesFocus(true);
     box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    wrapAtWords(box);
     if (fixedWidth) {
         QFont font(QStringLiteral("Courier New"));
         font.setStyleHint(QFont::Monospace);

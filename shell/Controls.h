@@ -1,13 +1,13 @@
 #pragma once
 
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QString>
 
 class QAbstractButton;
 class QButtonGroup;
 class QCheckBox;
 class QLineEdit;
-class QPlainTextEdit;
 class QRadioButton;
 
 /// A label that acts as a button: a click, or Space or Enter while it has the focus, emits
@@ -25,16 +25,36 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 };
 
-/// Wraps a text box's lines at word boundaries only. The default also breaks a word longer than
-/// a line, and laying out such a word costs time that grows with the square of its length: one
-/// run of a few hundred thousand characters in a bank would freeze the screen for minutes. A
-/// word longer than the box scrolls sideways instead.
-void wrapAtWords(QPlainTextEdit* box);
+/// A text box that shows a text of the bank. Its lines wrap at word boundaries only: Qt's
+/// default also breaks a word longer than a line, and laying out such a word costs time that
+/// grows with the square of its length (a run of a few hundred thousand characters would freeze
+/// the screen for minutes); a longer word scrolls sideways instead. A text longer than
+/// `shownLimit` characters shows its beginning and a note of what is left out, and the box is
+/// read-only meanwhile; the data sources bind `bankText`, which gives back the whole text as the
+/// bank holds it, so nothing is cut from the bank when the record is written back.
+class BankTextBox : public QPlainTextEdit {
+    Q_OBJECT
+    Q_PROPERTY(QString bankText READ bankText WRITE setBankText USER true)
+public:
+    static constexpr int shownLimit = 100000;
+
+    explicit BankTextBox(QWidget* parent = nullptr);
+    QString bankText() const;
+    void setBankText(const QString& text);
+    /// Read-only or not while the text is shown whole (a shortened text is always read-only).
+    /// Hides QPlainTextEdit's own, so the box remembers what its screen wants.
+    void setReadOnly(bool readOnly);
+
+private:
+    QString m_whole; ///< the text as the bank holds it, when only a part is shown
+    bool m_shortened = false;
+    bool m_editable = false;
+};
 
 /// A multi-line text box of a question screen: a vertical scroll bar, Tab moving on, white;
 /// read-only unless told, in Courier New 9.75 unless told otherwise.
-QPlainTextEdit* makeTextBox(const QString& name, const QString& accessibleName, QWidget* parent,
-                            bool readOnly = true, bool fixedWidth = true);
+BankTextBox* makeTextBox(const QString& name, const QString& accessibleName, QWidget* parent,
+                         bool readOnly = true, bool fixedWidth = true);
 /// A label with its control name.
 QLabel* makeLabel(const QString& name, const QString& text, QWidget* parent);
 /// Sets the colour of a control's text.

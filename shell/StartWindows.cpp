@@ -112,9 +112,7 @@ frmSplash::frmSplash() : Window(QStringLiteral("frmSplash"))
         caption->setObjectName(QString::fromLatin1(labelNames[i]));
         QWidget* box;
         if (multiLine[i]) {
-            auto* text = new QPlainTextEdit(this);
-            text->setTabChangesFocus(true);
-            wrapAtWords(text);
+            auto* text = new BankTextBox(this);
             text->setVerticalScrollBarPolicy(i == 3 || i == 4 ? Qt::ScrollBarAlwaysOn
                                                               : Qt::ScrollBarAsNeeded);
             text->setMaximumHeight(i == 3 || i == 4 ? 110 : 40);

@@ -86,12 +86,10 @@ Form5::Form5() : Window(QStringLiteral("Form5"))
     }
     auto* explanationLabel = new QLabel(QStringLiteral("Explanation"), this);
     explanationLabel->setObjectName(QStringLiteral("Label1"));
-    auto* explanation = new QPlainTextEdit(this);
+    auto* explanation = new BankTextBox(this);
     explanation->setObjectName(QStringLiteral("Text3"));
     explanation->setAccessibleName(QStringLiteral("Explanation"));
     explanation->setReadOnly(true);
-    explanation->setTabChangesFocus(true);
-    wrapAtWords(explanation);
     explanation->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_data1->bind(explanation, QStringLiteral("explanation"));
 

@@ -240,16 +240,15 @@ QVector<BadBank> corpus()
                       execute(QStringLiteral("UPDATE exam1 SET catid = 'abc'"));
                   },
                   nullptr});
-    // One unbroken word of two million characters: laid out as one, not broken at every
-    // character, which would take minutes.
-    banks.append({"2 MB words",
+    // Texts of 10 MB, each one unbroken word: the screens show their beginning at once.
+    banks.append({"10 MB words",
                   [] {
                       goodBank();
                       Database db = Database::open(bank);
-                      db.execute(
-                          QStringLiteral("UPDATE exam1 SET question = ?, answer1 = ?, "
-                                         "explanation = ? WHERE ID <= 2"),
-                          {QString(2 << 20, u'Q'), QString(2 << 20, u'A'), QString(2 << 20, u'E')});
+                      db.execute(QStringLiteral("UPDATE exam1 SET question = ?, answer1 = ?, "
+                                                "explanation = ? WHERE ID <= 2"),
+                                 {QString(10 << 20, u'Q'), QString(10 << 20, u'A'),
+                                  QString(10 << 20, u'E')});
                   },
                   nullptr});
     banks.append({"IDs with gaps",

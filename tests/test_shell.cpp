@@ -2,11 +2,14 @@
 // and what the candidate sees when the bank file cannot be used.
 #include "app/Windows.h"
 #include "editions/Edition.h"
+#include "shell/Controls.h"
 #include "shell/Form1.h"
 #include "shell/Ops.h"
 #include "shell/SharedState.h"
 #include "shell/Window.h"
 #include "shell/WindowRegistry.h"
+#include "store/ConnectString.h"
+#include "store/DataSource.h"
 #include "store/Database.h"
 #include "tests/support/TestSupport.h"
 
@@ -87,6 +90,7 @@ private slots:
     void examMenuStartsWithTheNamePrompt();
     void printingAndPictures();
     void hyperlinkOpensItsTarget();
+    void hugeBankTextIsShownInPartAndKeptWhole();
 };
 
 void ShellTest::initTestCase()
@@ -437,6 +441,44 @@ void ShellTest::hyperlinkOpensItsTarget()
     QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
     QCOMPARE(catcher.opened.size(), 2);
     QCOMPARE(catcher.opened[0].path(), QStringLiteral("/help/help.htm"));
+}
+
+// A 10 MB explanation shows its beginning at once, read-only, and goes back to the bank
+// unchanged; the next record's ordinary text is editable and its edit is stored.
+void ShellTest::hugeBankTextIsShownInPartAndKeptWhole()
+{
+    WorkingDirectory dir;
+    const QString bank = QString::fromLatin1(editionSettings().DatabaseFile);
+    makeBank(bank, 1, questionRange(3));
+    const QString huge(10 << 20, u'E');
+    executeOn(bank, QStringLiteral("UPDATE exam11 SET explanation = ? WHERE ID = 1"), {huge});
+
+    QWidget window;
+    BankTextBox box(&window);
+    DataSource data(QStringLiteral("Data1"));
+    data.setDatabaseName(bank);
+    data.setConnect(bankConnectString());
+    data.setRecordSource(QStringLiteral("exam11"));
+    data.bind(&box, QStringLiteral("explanation"));
+    data.refresh();
+    QVERIFY(box.toPlainText().startsWith(huge.left(BankTextBox::shownLimit) +
+                                         QStringLiteral("\n\n[10385760 more characters")));
+    QVERIFY(box.isReadOnly());
+    QCOMPARE(box.bankText(), huge);
+
+    data.moveNext();
+    QCOMPARE(box.toPlainText(), QStringLiteral("Explanation 2"));
+    QVERIFY(!box.isReadOnly());
+    box.setPlainText(QStringLiteral("Edited"));
+    data.movePrevious();
+    QVERIFY(box.isReadOnly());
+    data.close();
+    const auto stored = [&](int id) {
+        return queryIntOn(bank, QStringLiteral("SELECT explanation = ? FROM exam11 WHERE ID = ?"),
+                          {id == 1 ? huge : QStringLiteral("Edited"), id});
+    };
+    QCOMPARE(stored(1), 1);
+    QCOMPARE(stored(2), 1);
 }
 
 QTEST_MAIN(ShellTest)
