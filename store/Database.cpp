@@ -5,12 +5,15 @@
 #include "store/StoreError.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QUrl>
 #include <atomic>
+#include <optional>
+#include <sys/stat.h>
 
 namespace {
 
@@ -25,6 +28,21 @@ QString openUri(const QFileInfo& file)
 {
     const QByteArray path = QUrl::toPercentEncoding(file.absoluteFilePath(), "/");
     return QStringLiteral("file:") + QString::fromLatin1(path) + QStringLiteral("?mode=rw");
+}
+
+std::function<void(QSqlDatabase&)>& connectionHook()
+{
+    static std::function<void(QSqlDatabase&)> hook;
+    return hook;
+}
+
+// The file's identity: the device and inode that the name leads to now, none when it is gone.
+std::optional<std::pair<quint64, quint64>> fileIdentity(const QString& path)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return std::nullopt;
+    return std::pair{quint64(info.st_dev), quint64(info.st_ino)};
 }
 
 QString openFailure(const QString& fileName, const QString& reason)
@@ -83,12 +101,21 @@ Database Database::open(const QString& fileName, const QString& connect)
     if (!probe.exec(QStringLiteral("PRAGMA journal_mode = WAL")) ||
         !probe.exec(QStringLiteral("PRAGMA synchronous = NORMAL")))
         throw StoreError(openFailure(fileName, probe.lastError().databaseText()));
+    probe.finish();
+    db.m_path = file.absoluteFilePath();
+    if (const auto identity = fileIdentity(db.m_path)) {
+        db.m_device = identity->first;
+        db.m_inode = identity->second;
+    }
+    if (connectionHook())
+        connectionHook()(db.m_db);
     return db;
 }
 
 Database::Database(Database&& other) noexcept
-    : m_fileName(std::move(other.m_fileName)), m_connectionName(std::move(other.m_connectionName)),
-      m_db(std::move(other.m_db))
+    : m_fileName(std::move(other.m_fileName)), m_path(std::move(other.m_path)),
+      m_device(other.m_device), m_inode(other.m_inode),
+      m_connectionName(std::move(other.m_connectionName)), m_db(std::move(other.m_db))
 {
     other.m_connectionName.clear();
     other.m_db = QSqlDatabase();
@@ -99,6 +126,9 @@ Database& Database::operator=(Database&& other) noexcept
     if (this != &other) {
         close();
         m_fileName = std::move(other.m_fileName);
+        m_path = std::move(other.m_path);
+        m_device = other.m_device;
+        m_inode = other.m_inode;
         m_connectionName = std::move(other.m_connectionName);
         m_db = std::move(other.m_db);
         other.m_connectionName.clear();
@@ -175,8 +205,23 @@ QSqlQuery Database::query(const QString& sql, const QVariantList& values)
     return q;
 }
 
+void Database::requirePresent() const
+{
+    const auto identity = fileIdentity(m_path);
+    if (!identity || identity->first != m_device || identity->second != m_inode)
+        fail(QStringLiteral("the file was deleted, moved or replaced while the program was "
+                            "running, so answers could not be stored. Put the question bank "
+                            "back and start again."));
+}
+
+void Database::setConnectionHook(std::function<void(QSqlDatabase&)> setUp)
+{
+    connectionHook() = std::move(setUp);
+}
+
 int Database::execute(const QString& sql, const QVariantList& values)
 {
+    requirePresent();
     QSqlQuery q = query(sql, values);
     return q.numRowsAffected();
 }
@@ -188,6 +233,7 @@ Recordset Database::openRecordset(const QString& source, RecordsetKind kind)
 
 void Database::begin()
 {
+    requirePresent();
     if (!m_db.transaction())
         fail(reasonOf(m_db.lastError()));
 }

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
+#include <functional>
 
 class QSqlError;
 class QSqlQuery;
@@ -56,6 +57,13 @@ public:
 
     bool isOpen() const;
     void close();
+    /// Fails unless the file opened is still there under its name: a bank deleted, or replaced
+    /// by another file, while the program runs would take every later answer with it unseen.
+    /// Every write checks this first.
+    void requirePresent() const;
+    /// Runs `setUp` on every connection opened from now on, after the program's own settings;
+    /// an empty function stops it. For tests that give a connection limits (a full disk).
+    static void setConnectionHook(std::function<void(QSqlDatabase&)> setUp);
     const QString& fileName() const { return m_fileName; }
     QSqlDatabase& handle() { return m_db; }
 
@@ -73,6 +81,9 @@ private:
     void rollback();
 
     QString m_fileName;
+    QString m_path; ///< the absolute path the file was opened at
+    quint64 m_device = 0;
+    quint64 m_inode = 0;
     QString m_connectionName;
     QSqlDatabase m_db;
 };

@@ -263,6 +263,7 @@ void Recordset::update()
 {
     if (!m_adding)
         m_db->fail(QStringLiteral("there is no new record to store."));
+    m_db->requirePresent();
     QStringList names;
     QStringList marks;
     QVariantList values;

@@ -51,6 +51,7 @@ private slots:
     void connectionsSeeEachOthersCommits();
     void connectStrings();
     void busyBankIsReported();
+    void lostOrFullBankIsReported();
 };
 
 void StoreTest::badFiles_data()
@@ -366,6 +367,51 @@ void StoreTest::busyBankIsReported()
     other.execute(QStringLiteral("COMMIT"));
     db.execute(QStringLiteral("UPDATE exam1 SET correctanswer1 = 1 WHERE ID = 2"));
     QCOMPARE(scalar(db, QStringLiteral("SELECT correctanswer1 FROM exam1 WHERE ID = 2")), 1);
+}
+
+// A write to a bank that was deleted or replaced under the program, or to a full disk, fails
+// with a message that says why; nothing is written to a file no longer in its place.
+void StoreTest::lostOrFullBankIsReported()
+{
+    WorkingDirectory dir;
+    makeBank(bank, 1, questionRange(3));
+    const QString update = QStringLiteral("UPDATE exam1 SET correctanswer1 = 1 WHERE ID = 2");
+    const auto fails = [&](Database& db, const QString& reason) {
+        try {
+            db.execute(update);
+            QFAIL("the write went through");
+        } catch (const StoreError& e) {
+            QVERIFY2(e.message().contains(reason), qPrintable(e.message()));
+            QVERIFY(e.message().contains(QStringLiteral("\"bank.mdb\"")));
+        }
+    };
+    {
+        Database db = Database::open(bank);
+        QVERIFY(QFile::remove(bank));
+        fails(db, QStringLiteral("the file was deleted, moved or replaced"));
+    }
+    makeBank(bank, 1, questionRange(3));
+    {
+        Database db = Database::open(bank);
+        QVERIFY(QFile::copy(bank, QStringLiteral("copy.mdb")));
+        QVERIFY(QFile::remove(bank));
+        QVERIFY(QFile::rename(QStringLiteral("copy.mdb"), bank));
+        fails(db, QStringLiteral("the file was deleted, moved or replaced"));
+    }
+
+    // A full disk: the connection may not grow the file beyond the pages it has.
+    Database::setConnectionHook([](QSqlDatabase& connection) {
+        QSqlQuery(QStringLiteral("PRAGMA max_page_count = 1"), connection);
+    });
+    Database db = Database::open(bank);
+    Database::setConnectionHook({});
+    try {
+        for (int i = 0; i < 1000; ++i)
+            db.execute(QStringLiteral("INSERT INTO tblrandom VALUES (?, ?)"), {i + 1, i + 1});
+        QFAIL("the bank grew beyond its limit");
+    } catch (const StoreError& e) {
+        QVERIFY2(e.message().contains(QStringLiteral("the disk is full")), qPrintable(e.message()));
+    }
 }
 
 QTEST_MAIN(StoreTest)

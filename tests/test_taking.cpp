@@ -2,6 +2,7 @@
 #include "app/Windows.h"
 #include "editions/Edition.h"
 #include "shell/Clock.h"
+#include "shell/Ops.h"
 #include "shell/SharedState.h"
 #include "shell/Window.h"
 #include "shell/WindowRegistry.h"
@@ -14,6 +15,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QFile>
 #include <QFrame>
 #include <QImage>
 #include <QInputDialog>
@@ -156,6 +158,7 @@ private slots:
     void singleAndMultipleAnswers();
     void answersStoredOnMoveAndOnEnd();
     void staleAnswersAreCleared();
+    void bankMovedAwayIsReportedAtTheFirstMove();
     void showAnswerStoresTheQuestion();
     void closingTheScreenAsksToEnd();
 
@@ -580,6 +583,38 @@ void TakingTest::answersStoredOnMoveAndOnEnd()
     QVERIFY(!screen->isVisible());
     QVERIFY(!screen->isLoaded());
     QVERIFY(!screen->timer()->isActive());
+}
+
+// A bank moved away while the exam runs would take the answers with it unseen: the first move
+// that stores one says so and stays on the question; with the bank back, the answer is stored.
+void TakingTest::bankMovedAwayIsReportedAtTheFirstMove()
+{
+    WorkingDirectory dir;
+    makeExamBank();
+    openExamScreen();
+    Form211* screen = examScreen();
+    const int shown = shownId();
+    QStringList messages;
+    Ops::setMessageBoxHandler([&](const QString& text) {
+        messages.append(text);
+        return int(Ops::Ok);
+    });
+    QVERIFY(QFile::rename(bankName(), QStringLiteral("moved.mdb")));
+    check(2)->setChecked(true);
+    screen->CmdNextQ_Click();
+    QCOMPARE(messages.size(), 1);
+    QVERIFY2(messages[0].contains(QStringLiteral("deleted, moved or replaced while the program "
+                                                 "was running")),
+             qPrintable(messages[0]));
+    QCOMPARE(shownId(), shown);
+    QVERIFY(check(2)->isChecked());
+
+    QVERIFY(QFile::rename(QStringLiteral("moved.mdb"), bankName()));
+    screen->CmdNextQ_Click();
+    Ops::setMessageBoxHandler({});
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(flag(shown, 2), 1);
+    click(QStringLiteral("cmdEndExam"));
 }
 
 void TakingTest::staleAnswersAreCleared()
