@@ -211,7 +211,7 @@ void Database::requirePresent() const
     if (!identity || identity->first != m_device || identity->second != m_inode)
         fail(QStringLiteral("the file was deleted, moved or replaced while the program was "
                             "running, so answers could not be stored. Put the question bank "
-                            "back and start again."));
+                            "back and try again."));
 }
 
 void Database::setConnectionHook(std::function<void(QSqlDatabase&)> setUp)
