@@ -5,6 +5,7 @@
 #include "shell/Registry.h"
 #include "shell/SharedState.h"
 #include "shell/WindowRegistry.h"
+#include "tests/support/ScreenSupport.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAction>
@@ -17,10 +18,6 @@
 
 namespace {
 
-WindowRegistry& windows()
-{
-    return WindowRegistry::instance();
-}
 Window* mainWindow()
 {
     return windows().window(QStringLiteral("Form1"));

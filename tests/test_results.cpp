@@ -27,27 +27,6 @@
 
 namespace {
 
-const bool demo = edition().traits.isDemo;
-const int drawSize = editionSettings().DrawSize;
-QString bankName()
-{
-    return QString::fromLatin1(editionSettings().DatabaseFile);
-}
-WindowRegistry& windows()
-{
-    return WindowRegistry::instance();
-}
-
-void execute(const QString& sql, const QVariantList& values = {})
-{
-    executeOn(bankName(), sql, values);
-}
-
-int queryInt(const QString& sql)
-{
-    return queryIntOn(bankName(), sql);
-}
-
 // A bank of `size` questions, categories alternating over `categories`, every key "choice 1".
 // The first `drawn` questions form the draw.
 void makeScoredBank(int size, int drawn, int categories = 2)

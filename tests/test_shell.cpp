@@ -11,6 +11,7 @@
 #include "store/ConnectString.h"
 #include "store/DataSource.h"
 #include "store/Database.h"
+#include "tests/support/ScreenSupport.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAbstractButton>
@@ -47,10 +48,6 @@ protected:
     void unloadSteps() override { ++unloads; }
 };
 
-QString bankName()
-{
-    return QString::fromLatin1(editionSettings().DatabaseFile);
-}
 QString otherBankName()
 {
     return edition().traits.isDemo ? QStringLiteral("tavro09.mdb") : QStringLiteral("tavro009.mdb");

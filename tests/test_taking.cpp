@@ -34,26 +34,9 @@
 
 namespace {
 
-const int drawSize = editionSettings().DrawSize;
-QString bankName()
-{
-    return QString::fromLatin1(editionSettings().DatabaseFile);
-}
-WindowRegistry& windows()
-{
-    return WindowRegistry::instance();
-}
-
 Form211* examScreen()
 {
     return qobject_cast<Form211*>(windows().find(QStringLiteral("Form211")));
-}
-
-int queryInt(const QString& sql, const QVariantList& values = {})
-{
-    Database db = Database::open(bankName());
-    QSqlQuery q = db.query(sql, values);
-    return q.next() ? q.value(0).toInt() : -1;
 }
 
 QVector<int> drawnIds()

@@ -26,27 +26,6 @@
 
 namespace {
 
-const bool demo = edition().traits.isDemo;
-const int drawSize = editionSettings().DrawSize;
-QString bankName()
-{
-    return QString::fromLatin1(editionSettings().DatabaseFile);
-}
-WindowRegistry& windows()
-{
-    return WindowRegistry::instance();
-}
-
-void execute(const QString& sql, const QVariantList& values = {})
-{
-    executeOn(bankName(), sql, values);
-}
-
-int queryInt(const QString& sql, const QVariantList& values = {})
-{
-    return queryIntOn(bankName(), sql, values);
-}
-
 void savePicture(const QString& name, const QSize& size)
 {
     QImage image(size, QImage::Format_RGB32);

@@ -1,11 +1,35 @@
 #pragma once
 
+#include "editions/Edition.h"
 #include "shell/Window.h"
 #include "shell/WindowRegistry.h"
+#include "tests/support/TestSupport.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+
+// The edition this test is built as, and its bank in the working directory.
+inline const bool demo = edition().traits.isDemo;
+inline const int drawSize = editionSettings().DrawSize;
+inline QString bankName()
+{
+    return QString::fromLatin1(editionSettings().DatabaseFile);
+}
+inline WindowRegistry& windows()
+{
+    return WindowRegistry::instance();
+}
+/// Runs a statement on the edition's bank.
+inline void execute(const QString& sql, const QVariantList& values = {})
+{
+    executeOn(bankName(), sql, values);
+}
+/// The first column of the first row of a query on the edition's bank, -1 when there is none.
+inline int queryInt(const QString& sql, const QVariantList& values = {})
+{
+    return queryIntOn(bankName(), sql, values);
+}
 
 /// A control of a live window by its name; nullptr when the window or control does not exist.
 template <typename T> T* control(const QString& window, const QString& name)
