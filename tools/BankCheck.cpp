@@ -3,6 +3,7 @@
 #include "store/Database.h"
 #include "store/Schema.h"
 #include "store/StoreError.h"
+#include "tools/BankExchange.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -145,8 +146,7 @@ private:
 
     QString pictureProblem(const QString& name) const
     {
-        if (QFileInfo(name).fileName() != name || name == QLatin1String("..") ||
-            name.contains(u'\\'))
+        if (!isPlainFileName(name))
             return QStringLiteral("is not a file name in the bank's folder");
         const QString path = m_folder.filePath(name);
         if (!QFileInfo(path).isFile())

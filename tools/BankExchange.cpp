@@ -24,13 +24,6 @@ namespace {
 constexpr int maxCategories = 10;
 const QString defaultCategory = QStringLiteral("General");
 
-// A picture name that stays in its folder: no path, not "." or "..".
-bool isPlainFileName(const QString& name)
-{
-    return !name.isEmpty() && QFileInfo(name).fileName() == name && name != QLatin1String(".") &&
-           name != QLatin1String("..") && !name.contains(u'\\');
-}
-
 QByteArray readWhole(const QString& path)
 {
     QFile f(path);
@@ -134,6 +127,12 @@ void createBank(const QString& bankFile, const QString& sourcePath, const Editio
 }
 
 } // namespace
+
+bool isPlainFileName(const QString& name)
+{
+    return !name.isEmpty() && QFileInfo(name).fileName() == name && name != QLatin1String(".") &&
+           name != QLatin1String("..") && !name.contains(u'\\');
+}
 
 ExchangeFormat exchangeFormatOf(const QString& path, const QByteArray& head)
 {

@@ -6,6 +6,10 @@
 #include <QString>
 #include <QStringList>
 
+/// Whether a picture name stays in its folder: a file name without a path, not "." or "..".
+/// Pictures named in a bank or an import file are read only under such names.
+bool isPlainFileName(const QString& name);
+
 /// The exchange formats the bank tool reads and writes.
 enum class ExchangeFormat { MoodleXml, Gift };
 

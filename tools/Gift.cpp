@@ -83,7 +83,7 @@ bool isPositiveWholeNumber(const QString& text)
 
 // The picture of an [html] question is taken only when it names a file beside the GIFT file:
 // no folder, no URL scheme, no data: address.
-bool isPlainFileName(const QString& src)
+bool namesFileBeside(const QString& src)
 {
     if (src.isEmpty() || src == QLatin1String(".") || src == QLatin1String(".."))
         return false;
@@ -508,7 +508,7 @@ void finishBlock(ExchangeFile& file, const Block& b, const QString& path, const 
             q.generalFeedback = general.join(QLatin1String("\n\n"));
         }
     }
-    if (format == Format::Html && isPlainFileName(picture))
+    if (format == Format::Html && namesFileBeside(picture))
         q.exhibitName = picture;
     addParsedQuestion(file, q);
 }
