@@ -73,6 +73,8 @@ Arguments parse(const QStringList& args)
                 if (!ok)
                     a.error = QStringLiteral("--exam needs an exam number");
             }
+        } else if (arg == QLatin1String("--exam") || arg == QLatin1String("--edition")) {
+            a.error = QStringLiteral("%1 needs a value").arg(arg);
         } else if (arg.startsWith(QLatin1String("--"))) {
             a.error = QStringLiteral("unknown option %1").arg(arg);
         } else if (a.command.isEmpty()) {
