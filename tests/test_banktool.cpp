@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSqlQuery>
 #include <QTest>
@@ -23,8 +24,36 @@ const QByteArray validBank = "test_name: T\nauthor_name: A\ncopyright_date: 2026
                              "number_of_questions: 1\ntest_description: D\ntest_disclaimer: X\n"
                              "category: One\ncategory: Two\n";
 const QByteArray validQuestion = "question: 1\ntype: single_answer\ncategory: 1\ncorrect: 2\n"
-                                 "text: Which?\n  SELECT 1;\n\n  -- end\nanswer1: a\nanswer2: b\n"
+                                 "text: Which?\n    SELECT 1;\n\n  -- end\nanswer1: a\nanswer2: b\n"
                                  "answer3: c\nanswer4: d\nexplanation: Because.\n";
+
+// The places where `text` breaks a sentence in two, each with the line before the break. Lines
+// that start with a blank belong to an indented block (SQL, listings) and keep their breaks; the
+// line that opens a block ends a sentence or starts the code itself, and the prose after a
+// block starts a new sentence.
+QStringList brokenSentences(const QString& text)
+{
+    static const QRegularExpression sentenceEnd(QStringLiteral("[.:;?!][\"')]*$"));
+    static const QRegularExpression codeStart(QStringLiteral("^[A-Z_]{2,}\\b"));
+    const auto indented = [](const QString& line) { return !line.isEmpty() && line[0].isSpace(); };
+    QStringList broken;
+    const QStringList lines = text.split(u'\n');
+    for (int i = 0; i + 1 < lines.size(); ++i) {
+        const QString& before = lines[i];
+        const QString& after = lines[i + 1];
+        if (before.isEmpty() || indented(before)) {
+            if (!after.isEmpty() && !indented(after) && after[0].isLower())
+                broken.append(after); // prose after a block goes on with a lower-case word
+            continue;
+        }
+        const bool ended = sentenceEnd.match(before).hasMatch();
+        if (indented(after) ? !ended && !codeStart.match(before).hasMatch() : !ended)
+            broken.append(before);
+        else if (!after.isEmpty() && !indented(after))
+            broken.append(before); // two lines of one paragraph
+    }
+    return broken;
+}
 
 } // namespace
 
@@ -33,7 +62,11 @@ class BankToolTest : public QObject {
 private slots:
     void sampleBanks_data();
     void sampleBanks();
+    void sampleTextsFlow_data();
+    void sampleTextsFlow();
     void sourceFormat();
+    void textFlow_data();
+    void textFlow();
     void sourceMistakes_data();
     void sourceMistakes();
 };
@@ -126,6 +159,55 @@ void BankToolTest::sampleBanks()
     }
 }
 
+void BankToolTest::sampleTextsFlow_data()
+{
+    QTest::addColumn<QString>("bank");
+    QTest::newRow("full") << "tavro09";
+    QTest::newRow("demo") << "tavro009";
+}
+
+// Every question, choice and explanation of a sample bank, as stored, reads as whole sentences
+// that the screen's text boxes wrap to their width; only SQL and listings keep their lines.
+void BankToolTest::sampleTextsFlow()
+{
+    QFETCH(QString, bank);
+    WorkingDirectory dir;
+    const QString file = bank + QStringLiteral(".mdb");
+    buildBank(readBankSource(sourceFolder(bank)), dir.file(file));
+    Database db = Database::open(file);
+    QStringList faults;
+    const auto check = [&](const QString& where, const QString& text) {
+        for (const QString& line : brokenSentences(text))
+            faults.append(where + QStringLiteral(": ") + line);
+    };
+    QSqlQuery info = db.query(
+        QStringLiteral("SELECT test_description, test_disclaimer FROM [Test Information]"));
+    while (info.next()) {
+        check(QStringLiteral("test_description"), info.value(0).toString());
+        check(QStringLiteral("test_disclaimer"), info.value(1).toString());
+    }
+    const QStringList fields = {QStringLiteral("question"), QStringLiteral("answer1"),
+                                QStringLiteral("answer2"),  QStringLiteral("answer3"),
+                                QStringLiteral("answer4"),  QStringLiteral("explanation")};
+    int texts = 0;
+    for (int n = 1; n <= 3 && !db.storedTableName(Schema::keyTable(n)).isEmpty(); ++n) {
+        QSqlQuery q = db.query(QStringLiteral("SELECT ID, %1 FROM %2")
+                                   .arg(fields.join(QStringLiteral(", ")), Schema::keyTable(n)));
+        while (q.next()) {
+            for (int f = 0; f < fields.size(); ++f) {
+                check(QStringLiteral("%1 %2 %3")
+                          .arg(Schema::keyTable(n))
+                          .arg(q.value(0).toInt())
+                          .arg(fields[f]),
+                      q.value(f + 1).toString());
+                ++texts;
+            }
+        }
+    }
+    QVERIFY(texts >= 6 * 20);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+}
+
 void BankToolTest::sourceFormat()
 {
     WorkingDirectory dir;
@@ -144,7 +226,7 @@ void BankToolTest::sourceFormat()
     QCOMPARE(source.exams.size(), 1);
     const SourceQuestion& q = source.exams[0][0];
     QCOMPARE(q.id, 1);
-    QCOMPARE(q.text, QStringLiteral("Which?\nSELECT 1;\n\n-- end"));
+    QCOMPARE(q.text, QStringLiteral("Which?\n  SELECT 1;\n\n-- end"));
     QCOMPARE(q.correct, QVector<int>{2});
     QCOMPARE(source.exams[0][1].correct, (QVector<int>{1, 4}));
 
@@ -160,6 +242,52 @@ void BankToolTest::sourceFormat()
     QCOMPARE(key.value(0).toInt(), 1);
     QCOMPARE(key.value(1).toInt(), 1);
     QCOMPARE(key.value(2).toString(), QStringLiteral("plan.png"));
+}
+
+void BankToolTest::textFlow_data()
+{
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("paragraph lines join")
+        << QByteArray("text:\n  Which of these\n  holds?\n") << "Which of these holds?";
+    QTest::newRow("the key's line starts the paragraph")
+        << QByteArray("text: Which of these\n  holds?\n") << "Which of these holds?";
+    QTest::newRow("blank line between paragraphs")
+        << QByteArray("text:\n  First one\n  ends.\n\n  Second.\n") << "First one ends.\n\nSecond.";
+    QTest::newRow("blank line of blanks")
+        << QByteArray("text: First.\n    \n  Second.\n") << "First.\n\nSecond.";
+    QTest::newRow("indented block keeps its lines")
+        << QByteArray(
+               "text:\n  What does this\n  return?\n    SELECT a\n      FROM t;\n  Choose one.\n")
+        << "What does this return?\n  SELECT a\n    FROM t;\nChoose one.";
+    QTest::newRow("code from the value's first line")
+        << QByteArray("text:\n  SELECT a\n    FROM t\n   WHERE b;\n")
+        << "SELECT a\n  FROM t\n WHERE b;";
+    QTest::newRow("blank line inside a block")
+        << QByteArray("text: Plan:\n    SCAN t\n\n    SORT\n") << "Plan:\n  SCAN t\n\n  SORT";
+    QTest::newRow("trailing blanks and line ends")
+        << QByteArray("text: Which  \r\n  holds? \r\n    x = 1  \r\n") << "Which holds?\n  x = 1";
+    QTest::newRow("comment inside a value")
+        << QByteArray("text: Which\n# later: say more\n  holds?\n") << "Which holds?";
+    QTest::newRow("blank lines after the value")
+        << QByteArray("text: Which holds?\n\n\n") << "Which holds?";
+}
+
+// How the lines of a value become the stored text.
+void BankToolTest::textFlow()
+{
+    QFETCH(QByteArray, value);
+    QFETCH(QString, stored);
+    BankSource bank;
+    bank.categories = {QStringLiteral("One")};
+    const QByteArray source = "question: 1\ntype: single_answer\ncategory: 0\ncorrect: 1\n" +
+                              value +
+                              "answer1: a\nanswer2: b\nanswer3: c\nanswer4: d\nexplanation: E\n";
+    const QVector<SourceQuestion> questions =
+        parseExamSource(QString::fromUtf8(source), QStringLiteral("exam1.txt"), bank);
+    QCOMPARE(questions.size(), 1);
+    QCOMPARE(questions[0].text, stored);
+    QCOMPARE(questions[0].answers[0], QStringLiteral("a"));
 }
 
 void BankToolTest::sourceMistakes_data()

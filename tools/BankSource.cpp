@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -22,19 +23,56 @@ struct Entry {
 
 QString readText(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw SourceError(QStringLiteral("%1: cannot be read: %2").arg(path, file.errorString()));
-    return QString::fromUtf8(file.readAll());
+    return QString::fromUtf8(readInputFile(path));
 }
+
+// One line of a value: a paragraph line (at the value's indentation, or the text after the
+// key), a line indented further (kept as it stands, with the indentation beyond the value's), or
+// a blank line.
+struct ValueLine {
+    enum Kind { Paragraph, Indented, Blank } kind;
+    QString text;
+};
+
+// Joins the lines of a value: the lines of a paragraph flow into one line, a blank line
+// separates paragraphs, and further indented lines keep their own lines.
+QString joinValue(const QVector<ValueLine>& lines)
+{
+    QString value;
+    int blanks = 0;
+    ValueLine::Kind previous = ValueLine::Blank;
+    for (const ValueLine& line : lines) {
+        if (line.kind == ValueLine::Blank) {
+            if (!value.isEmpty())
+                ++blanks;
+            continue;
+        }
+        if (value.isEmpty())
+            value = line.text;
+        else if (blanks > 0)
+            value += QString(u'\n').repeated(1 + blanks) + line.text;
+        else if (line.kind == ValueLine::Paragraph && previous == ValueLine::Paragraph)
+            value += u' ' + line.text;
+        else
+            value += u'\n' + line.text;
+        blanks = 0;
+        previous = line.kind;
+    }
+    return value;
+}
+
+struct PendingEntry {
+    Entry entry;
+    QVector<ValueLine> lines;
+};
 
 // Splits the text of a source file into its key: value entries, joining continuation lines.
 QVector<Entry> parseEntries(const QString& text, const QString& path)
 {
     static const QRegularExpression keyLine(QStringLiteral("^([a-z][a-z0-9_]*):(?: (.*))?$"));
     const QStringList lines = text.split(u'\n');
-    QVector<Entry> entries;
-    int pendingBlanks = 0;
+    QVector<PendingEntry> pending;
+    int blanksBefore = 0; // blank lines since the last key or continuation line
     for (int i = 0; i < lines.size(); ++i) {
         QString line = lines[i];
         if (line.endsWith(u'\r'))
@@ -42,31 +80,40 @@ QVector<Entry> parseEntries(const QString& text, const QString& path)
         const int number = i + 1;
         if (line.startsWith(u'#'))
             continue;
-        if (line.trimmed().isEmpty() && !line.startsWith(QLatin1String("  "))) {
-            ++pendingBlanks;
+        const bool continuation = line.startsWith(QLatin1String("  "));
+        if (line.trimmed().isEmpty()) {
+            ++blanksBefore;
             continue;
         }
-        if (line.startsWith(QLatin1String("  "))) {
-            if (entries.isEmpty())
+        if (continuation) {
+            if (pending.isEmpty())
                 failAt(path, number, QStringLiteral("a continuation line comes before any key"));
-            Entry& e = entries.last();
-            const QString text = line.mid(2).trimmed().isEmpty() ? QString() : line.mid(2);
-            // A blank line between two continuation lines stays part of the value.
-            if (!e.value.isEmpty())
-                e.value += QString(u'\n').repeated(1 + pendingBlanks);
-            e.value += text;
-            pendingBlanks = 0;
+            QVector<ValueLine>& value = pending.last().lines;
+            // Blank lines count only between two lines of one value.
+            for (; blanksBefore > 0; --blanksBefore)
+                value.append({ValueLine::Blank, QString()});
+            while (line.back().isSpace())
+                line.chop(1);
+            const QString rest = line.mid(2);
+            value.append(
+                {rest.front().isSpace() ? ValueLine::Indented : ValueLine::Paragraph, rest});
             continue;
         }
-        pendingBlanks = 0;
+        blanksBefore = 0;
         const QRegularExpressionMatch m = keyLine.match(line);
         if (!m.hasMatch())
             failAt(path, number, QStringLiteral("expected \"key: value\", found \"%1\"").arg(line));
-        entries.append({m.captured(1), m.captured(2).trimmed(), number});
+        PendingEntry e{{m.captured(1), QString(), number}, {}};
+        const QString first = m.captured(2).trimmed();
+        if (!first.isEmpty())
+            e.lines.append({ValueLine::Paragraph, first});
+        pending.append(e);
     }
-    for (Entry& e : entries) {
-        while (e.value.endsWith(u'\n'))
-            e.value.chop(1);
+    QVector<Entry> entries;
+    entries.reserve(pending.size());
+    for (PendingEntry& e : pending) {
+        e.entry.value = joinValue(e.lines);
+        entries.append(e.entry);
     }
     return entries;
 }
@@ -202,6 +249,27 @@ QVector<SourceQuestion> readExam(const QVector<Entry>& entries, const QString& p
 
 } // namespace
 
+QByteArray readInputFile(const QString& path)
+{
+    const QFileInfo info(path);
+    QFile file(path);
+    QString reason;
+    if (!info.exists())
+        reason = QStringLiteral("there is no such file");
+    else if (info.isDir())
+        reason = QStringLiteral("it is a folder, not a file");
+    else if (!file.open(QIODevice::ReadOnly))
+        reason = file.error() == QFileDevice::OpenError && !info.isReadable()
+                     ? QStringLiteral("you have no permission to read it")
+                     : file.errorString();
+    if (!reason.isEmpty())
+        throw SourceError(QStringLiteral("%1: cannot be read: %2").arg(path, reason));
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw SourceError(QStringLiteral("%1: cannot be read: %2").arg(path, file.errorString()));
+    return bytes;
+}
+
 QVector<SourceQuestion> parseExamSource(const QString& text, const QString& path,
                                         const BankSource& bank)
 {
@@ -212,8 +280,11 @@ BankSource readBankSource(const QString& directory)
 {
     BankSource bank;
     bank.directory = directory;
-    if (!QDir(directory).exists())
-        throw SourceError(QStringLiteral("%1: no such folder").arg(directory));
+    if (!QFileInfo(directory).isDir())
+        throw SourceError(QStringLiteral("%1: cannot be read: %2")
+                              .arg(directory, QFileInfo::exists(directory)
+                                                  ? QStringLiteral("it is a file, not a folder")
+                                                  : QStringLiteral("there is no such folder")));
     readInformation(bank);
 
     const QDir exhibits(QDir(directory).filePath(QStringLiteral("exhibits")));

@@ -43,6 +43,17 @@ struct BankSource {
     QMap<QString, QString> exhibits;        ///< exhibit name -> description text
 };
 
+/// "1 question", "3 questions": a count with its noun, for the bank tool's messages.
+inline QString counted(qsizetype n, const QString& singular, const QString& plural)
+{
+    return QString::number(n) + u' ' + (n == 1 ? singular : plural);
+}
+
+/// The bytes of an input file. Throws SourceError naming the file and saying in plain words why
+/// it cannot be read: it does not exist, it is a folder, it may not be read, or the system's
+/// reason.
+QByteArray readInputFile(const QString& path);
+
 /// Reads a bank source folder (bank.txt, exam1.txt..., exhibits/). Throws SourceError.
 BankSource readBankSource(const QString& directory);
 
