@@ -3,6 +3,14 @@
 #include "shell/WindowRegistry.h"
 
 #include <QCloseEvent>
+#include <QScreen>
+
+namespace {
+
+// The smallest size a window is ever shown at: room for a caption and a row of buttons.
+constexpr QSize smallestWindow(240, 120);
+
+} // namespace
 
 Window::Window(const QString& name, QWidget* parent) : QWidget(parent)
 {
@@ -22,6 +30,32 @@ void Window::unload()
     unloadSteps();
     hide();
     m_loaded = false;
+}
+
+QSize Window::firstSize() const
+{
+    QSize size = sizeHint().expandedTo(minimumSizeHint()).expandedTo(minimumSize());
+    size = size.expandedTo(smallestWindow).boundedTo(maximumSize());
+    if (const QScreen* where = screen())
+        size = size.boundedTo(where->availableGeometry().size());
+    return size;
+}
+
+void Window::showOnScreen()
+{
+    // Qt gives a never-sized window its layout's size hint, which is 0 pixels wide for a menu bar
+    // over a stretch: such a window counts as shown yet is never mapped by the display server.
+    if (!testAttribute(Qt::WA_Resized))
+        resize(firstSize());
+    if (!m_maximized) {
+        show();
+        return;
+    }
+    // Without a window manager nothing acts on the maximised state, so the window takes the
+    // available area itself; a window manager then maximises it within its own frame.
+    if (const QScreen* where = screen(); where && !isMaximized())
+        setGeometry(where->availableGeometry());
+    showMaximized();
 }
 
 void Window::closeRequested()

@@ -19,6 +19,14 @@ public:
     void unload();
     /// Whether Show opens the window maximised.
     bool opensMaximized() const { return m_maximized; }
+    /// The size a window gets when it is first shown without having been sized: what its layout
+    /// asks for, never less than its minimum or a usable smallest size, never more than the
+    /// screen's available area.
+    QSize firstSize() const;
+    /// Shows the window. One that was never sized gets its first size first, and a maximised one
+    /// covers the screen's available area even where no window manager maximises it; so no
+    /// window is ever shown with an empty geometry, which a real display would never map.
+    void showOnScreen();
 
 protected:
     void setOpensMaximized(bool on) { m_maximized = on; }

@@ -39,10 +39,7 @@ bool WindowRegistry::show(const QString& name)
     Window* w = window(name);
     if (!w || !w->isLoaded())
         return false;
-    if (w->opensMaximized())
-        w->showMaximized();
-    else
-        w->show();
+    w->showOnScreen();
     w->raise();
     w->activateWindow();
     return true;
