@@ -119,6 +119,8 @@ private slots:
     void checkFindings_data();
     void checkFindings();
     void commandLine();
+    void commandMessages_data();
+    void commandMessages();
 
 private:
     QString sampleBank(const QString& folder);
@@ -542,6 +544,97 @@ void BankExchangeTest::commandLine()
     QCOMPARE(run({QStringLiteral("import"), QStringLiteral("--edition"), QStringLiteral("lite"),
                   dir.file(QStringLiteral("bad.gift")), bank}),
              2);
+}
+
+void BankExchangeTest::commandMessages_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("out");   // the standard output, or a part of it
+    QTest::addColumn<QString>("error"); // the first line on standard error, or its start
+    const QString noFile = QStringLiteral("cannot be read: there is no such file");
+    QTest::newRow("missing questions file") << QStringList{"import", "missing.xml", "bank.mdb"} << 1
+                                            << QString() << "tavro_bank: missing.xml: " + noFile;
+    QTest::newRow("folder as questions file")
+        << QStringList{"import", "folder.gift", "bank.mdb"} << 1 << QString()
+        << "tavro_bank: folder.gift: cannot be read: it is a folder, not a file";
+    QTest::newRow("unreadable questions file")
+        << QStringList{"import", "locked.gift", "bank.mdb"} << 1 << QString()
+        << "tavro_bank: locked.gift: cannot be read: you have no permission to read it";
+    QTest::newRow("missing source folder")
+        << QStringList{"build", "nowhere", "bank.mdb"} << 1 << QString()
+        << "tavro_bank: nowhere: cannot be read: there is no such folder";
+    QTest::newRow("file as source folder")
+        << QStringList{"build", "quiz.gift", "bank.mdb"} << 1 << QString()
+        << "tavro_bank: quiz.gift: cannot be read: it is a file, not a folder";
+    QTest::newRow("source folder without bank.txt")
+        << QStringList{"build", "empty", "bank.mdb"} << 1 << QString()
+        << "tavro_bank: empty/bank.txt: " + noFile;
+    QTest::newRow("missing bank to export")
+        << QStringList{"export", "nothere.mdb", "out.gift"} << 1 << QString()
+        << "tavro_bank: The question bank \"nothere.mdb\" could not be opened: there is no such "
+           "file";
+    QTest::newRow("unknown option") << QStringList{"check", "--colour", "bank.mdb"} << 2
+                                    << QString() << "tavro_bank: unknown option --colour";
+    QTest::newRow("essay left out")
+        << QStringList{"import", "quiz.gift", "bank.mdb"} << 0
+        << "\"Essay\": an essay question; only multiple-choice questions can be taken\n"
+           "Imported 60 questions into exam 1 of bank.mdb (1 skipped).\n"
+        << QString();
+    QTest::newRow("sample bank built")
+        << QStringList{"build", TAVRO_SOURCE_DIR "/banks/tavro009", "tavro009.mdb"} << 0
+        << "Built tavro009.mdb: 1 exam, 20 questions, 10 categories.\n"
+        << QString();
+}
+
+// What the tool says when run as a command: its own lines only, whatever the toolkit would say
+// (no runtime folder, no display), each input file that cannot be read named with the reason,
+// and the exit statuses of the usage text (0 done, 1 a mistake in an input, 2 a wrong command).
+void BankExchangeTest::commandMessages()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, status);
+    QFETCH(QString, out);
+    QFETCH(QString, error);
+    WorkingDirectory dir;
+    QDir().mkdir(QStringLiteral("folder.gift"));
+    QDir().mkdir(QStringLiteral("empty"));
+    QByteArray quiz = "::Essay::Write about NULL. {}\n\n";
+    for (int id = 1; id <= 60; ++id)
+        quiz += "::" + QByteArray::number(id) + "::Which? {=a ~b ~c ~d}\n\n";
+    writeFile(QStringLiteral("quiz.gift"), quiz);
+    writeFile(QStringLiteral("locked.gift"), quiz);
+    QFile::setPermissions(QStringLiteral("locked.gift"), QFileDevice::Permissions());
+    if (args.contains(QStringLiteral("locked.gift")) &&
+        QFile(QStringLiteral("locked.gift")).open(QIODevice::ReadOnly))
+        QSKIP("this user may read any file");
+
+    QProcess tool;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    tool.setProcessEnvironment(env);
+    tool.start(QStringLiteral(TAVRO_BANK_TOOL), args);
+    QVERIFY(tool.waitForFinished(60000));
+    const QString stdOut = QString::fromUtf8(tool.readAllStandardOutput());
+    const QStringList stdErr =
+        QString::fromUtf8(tool.readAllStandardError()).split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(tool.exitCode(), status);
+    if (out.isEmpty())
+        QCOMPARE(stdOut, QString());
+    else
+        QVERIFY2(stdOut.contains(out), qPrintable(stdOut));
+    if (error.isEmpty()) {
+        QCOMPARE(stdErr, QStringList());
+        return;
+    }
+    QVERIFY2(!stdErr.isEmpty() && stdErr[0].startsWith(error), qPrintable(stdErr.join(u'\n')));
+    // A mistake is one line; a wrong command is followed by the usage text.
+    if (status == 1)
+        QCOMPARE(stdErr.size(), 1);
+    else
+        QVERIFY(stdErr.value(1).startsWith(QStringLiteral("Usage: tavro_bank")));
 }
 
 QTEST_MAIN(BankExchangeTest)

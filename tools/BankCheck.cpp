@@ -4,6 +4,7 @@
 #include "store/Schema.h"
 #include "store/StoreError.h"
 #include "tools/BankExchange.h"
+#include "tools/BankSource.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -66,8 +67,9 @@ private:
         count.finish();
         if (questions < m_edition.DrawSize)
             add(n, std::nullopt,
-                QStringLiteral("%1 questions, fewer than the %2 an exam draws")
-                    .arg(questions)
+                QStringLiteral("%1, fewer than the %2 an exam draws")
+                    .arg(
+                        counted(questions, QStringLiteral("question"), QStringLiteral("questions")))
                     .arg(m_edition.DrawSize));
 
         for (const auto& [from, to] : {std::pair{exam, key}, std::pair{key, exam}}) {
@@ -90,8 +92,9 @@ private:
             const int correct = keys.value(2).toInt();
             if (single && correct != 1)
                 add(n, id,
-                    QStringLiteral("a single-answer question with %1 correct choices in the key")
-                        .arg(correct));
+                    QStringLiteral("a single-answer question with %1 in the key")
+                        .arg(counted(correct, QStringLiteral("correct choice"),
+                                     QStringLiteral("correct choices"))));
             else if (!single && correct == 0)
                 add(n, id, QStringLiteral("no correct choice in the key"));
         }

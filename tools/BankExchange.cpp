@@ -24,16 +24,6 @@ namespace {
 constexpr int maxCategories = 10;
 const QString defaultCategory = QStringLiteral("General");
 
-QByteArray readWhole(const QString& path)
-{
-    QFile f(path);
-    if (!QFileInfo(path).isFile() || !f.open(QIODevice::ReadOnly))
-        throw SourceError(QStringLiteral("%1: cannot be read: %2")
-                              .arg(path, QFileInfo(path).isDir() ? QStringLiteral("it is a folder")
-                                                                 : f.errorString()));
-    return f.readAll();
-}
-
 // The image format of picture bytes ("png", "jpeg"...), empty when they are no picture.
 QString pictureFormat(const QByteArray& bytes)
 {
@@ -149,7 +139,7 @@ ExchangeFormat exchangeFormatOf(const QString& path, const QByteArray& head)
 
 ExchangeFile readExchangeFile(const QString& path)
 {
-    const QByteArray bytes = readWhole(path);
+    const QByteArray bytes = readInputFile(path);
     if (exchangeFormatOf(path, bytes) == ExchangeFormat::MoodleXml)
         return readMoodleXml(bytes, path);
     return readGift(QString::fromUtf8(bytes), path);

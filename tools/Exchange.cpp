@@ -1,5 +1,7 @@
 #include "tools/Exchange.h"
 
+#include "tools/BankSource.h"
+
 #include <QStringList>
 
 namespace {
@@ -7,6 +9,15 @@ namespace {
 QString label(const ParsedQuestion& question)
 {
     return question.name.isEmpty() ? question.text.left(60).simplified() : question.name;
+}
+
+// "a truefalse question", "an essay question": the article the kind's first letter calls for.
+QString withArticle(const QString& kind)
+{
+    static const QString vowels = QStringLiteral("aeiouAEIOU");
+    return (!kind.isEmpty() && vowels.contains(kind.front()) ? QStringLiteral("an ")
+                                                             : QStringLiteral("a ")) +
+           kind;
 }
 
 } // namespace
@@ -17,21 +28,24 @@ void addParsedQuestion(ExchangeFile& file, const ParsedQuestion& question)
         file.skipped.append({label(question), question.where, reason});
     };
     if (question.kind != QLatin1String("multichoice")) {
-        skip(QStringLiteral("a %1 question; only multiple-choice questions can be taken")
-                 .arg(question.kind.isEmpty() ? QStringLiteral("non-question") : question.kind));
+        skip(QStringLiteral("%1 question; only multiple-choice questions can be taken")
+                 .arg(withArticle(question.kind.isEmpty() ? QStringLiteral("non-question")
+                                                          : question.kind)));
         return;
     }
     if (question.choices.size() != 4) {
-        skip(QStringLiteral("%1 choices; a question of the exam has exactly four")
-                 .arg(question.choices.size()));
+        skip(QStringLiteral("%1; a question of the exam has exactly four")
+                 .arg(counted(question.choices.size(), QStringLiteral("choice"),
+                              QStringLiteral("choices"))));
         return;
     }
     int correctCount = 0;
     for (const ExchangeChoice& choice : question.choices)
         correctCount += choice.fraction > 0 ? 1 : 0;
     if (question.single && correctCount != 1) {
-        skip(QStringLiteral("%1 correct choices; a single-answer question has exactly one")
-                 .arg(correctCount));
+        skip(QStringLiteral("%1; a single-answer question has exactly one")
+                 .arg(counted(correctCount, QStringLiteral("correct choice"),
+                              QStringLiteral("correct choices"))));
         return;
     }
     if (correctCount == 0) {

@@ -104,8 +104,12 @@ int build(const Arguments& a, QTextStream& out)
     int questions = 0;
     for (const auto& exam : source.exams)
         questions += int(exam.size());
-    out << "Built " << a.files[1] << ": " << source.exams.size() << " exam(s), " << questions
-        << " questions, " << source.categories.size() << " categories.\n";
+    out << "Built " << a.files[1] << ": "
+        << counted(source.exams.size(), QStringLiteral("exam"), QStringLiteral("exams")) << ", "
+        << counted(questions, QStringLiteral("question"), QStringLiteral("questions")) << ", "
+        << counted(source.categories.size(), QStringLiteral("category"),
+                   QStringLiteral("categories"))
+        << ".\n";
     return 0;
 }
 
@@ -118,8 +122,10 @@ int import(const Arguments& a, QTextStream& out)
         out << "Skipped " << s.where << " \"" << s.name << "\": " << s.reason << "\n";
     for (const QString& note : report.notes)
         out << "Note: " << note << "\n";
-    out << "Imported " << report.imported << " questions into exam " << a.exam << " of "
-        << a.files[1] << " (" << report.skipped.size() << " skipped).\n";
+    out << "Imported "
+        << counted(report.imported, QStringLiteral("question"), QStringLiteral("questions"))
+        << " into exam " << a.exam << " of " << a.files[1] << " (" << report.skipped.size()
+        << " skipped).\n";
     return 0;
 }
 
@@ -127,8 +133,9 @@ int exportKey(const Arguments& a, QTextStream& out)
 {
     const QVector<ExchangeQuestion> questions = exportQuestions(a.files[0], a.exam);
     writeExchangeFile(questions, a.files[1]);
-    out << "Exported " << questions.size() << " questions of exam " << a.exam << " to "
-        << a.files[1] << ".\n";
+    out << "Exported "
+        << counted(questions.size(), QStringLiteral("question"), QStringLiteral("questions"))
+        << " of exam " << a.exam << " to " << a.files[1] << ".\n";
     return 0;
 }
 
@@ -142,10 +149,20 @@ int check(const Arguments& a, QTextStream& out)
     return findings.isEmpty() ? 0 : 1;
 }
 
+// The tool's output is its own lines only. The toolkit's diagnostics (a missing runtime folder,
+// font set-up) speak to developers, not to someone building or importing a bank, so they are
+// dropped; a fatal one still explains why the tool stopped.
+void toolkitMessage(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (type == QtFatalMsg) // Qt ends the program after this
+        QTextStream(stderr) << "tavro_bank: " << message << "\n";
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
+    qInstallMessageHandler(toolkitMessage);
     // The exhibits are drawn and read without a display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
