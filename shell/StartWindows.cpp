@@ -9,6 +9,7 @@
 #include "store/ConnectString.h"
 #include "store/DataSource.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -152,9 +153,10 @@ frmSplash::frmSplash() : Window(QStringLiteral("frmSplash"))
     layout->addLayout(buttons);
     resize(640, 560);
 
-    // The window sees every key before its controls.
-    for (QWidget* child : findChildren<QWidget*>())
-        child->installEventFilter(this);
+    // The window sees every key before its controls, so it watches the application's events: a
+    // filter on a control would run after those installed later, such as the one a bound text
+    // box gets from its data source, which keeps Escape for itself (to undo an edit).
+    qApp->installEventFilter(this);
 
     m_data1 = new DataSource(QStringLiteral("Data1"), this);
     m_data1->setDatabaseName(QString::fromLatin1(editionSettings().DatabaseFile));
@@ -213,28 +215,19 @@ void frmSplash::Frame1_Click()
 
 bool frmSplash::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (producesCharacter(key)) {
-            // Enter on the Next button presses it; any other character closes the splash.
-            if (watched == findChild<QPushButton*>(QStringLiteral("Command1")) &&
-                (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter ||
-                 key->key() == Qt::Key_Space))
-                return Window::eventFilter(watched, event);
-            WindowRegistry::instance().unload(objectName());
-            return true;
-        }
-    }
-    return Window::eventFilter(watched, event);
-}
-
-void frmSplash::keyPressEvent(QKeyEvent* event)
-{
-    if (producesCharacter(event)) {
-        WindowRegistry::instance().unload(objectName());
-        return;
-    }
-    Window::keyPressEvent(event);
+    if (event->type() != QEvent::KeyPress || !watched->isWidgetType() ||
+        static_cast<QWidget*>(watched)->window() != this || !isVisible())
+        return Window::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (!producesCharacter(key))
+        return false;
+    // Enter or Space on the Next button presses it; any other character closes the splash.
+    if (watched == findChild<QPushButton*>(QStringLiteral("Command1")) &&
+        (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter ||
+         key->key() == Qt::Key_Space))
+        return false;
+    WindowRegistry::instance().unload(objectName());
+    return true;
 }
 
 Dialog::Dialog() : Window(QStringLiteral("Dialog"))

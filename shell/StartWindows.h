@@ -24,7 +24,6 @@ protected:
     void unloadSteps() override;
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void resetControls();
