@@ -13,6 +13,7 @@ packages=(
     python3 gnuplot-nox
     clang libclang-rt-14-dev
     lintian
+    poppler-utils
 )
 
 missing=()

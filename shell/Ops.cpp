@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPicture>
 #include <QPrinter>
 #include <QPrinterInfo>
 
@@ -117,19 +118,57 @@ bool pictureFromFile(const QString& path, QPixmap& picture, QString& error)
     return true;
 }
 
+namespace {
+// The blank border kept around a printed window, on top of what the printer cannot print.
+constexpr double printMarginMillimetres = 12.0;
+} // namespace
+
 bool printWindow(QWidget* window, QPrinter& printer)
 {
-    if (!window || !printer.isValid())
+    if (!window || !printer.isValid() || window->width() <= 0 || window->height() <= 0)
         return false;
-    const QPixmap image = window->grab();
+    // The window draws itself, as on the screen, into a recording of drawing commands that is
+    // played back on the printer's own paint device, scaled from screen pixels to the printer's
+    // resolution: text stays text and lines stay sharp. (Drawn on a printer directly, a widget
+    // paints an image of itself instead.)
+    QPicture drawing;
+    QPainter recorder;
+    if (!recorder.begin(&drawing))
+        return false;
+    window->render(&recorder, QPoint(), QRegion(),
+                   QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    if (!recorder.end())
+        return false;
+
+    // A wide window goes on a landscape page, a tall one on a portrait page, so it prints as
+    // large as the paper allows.
+    printer.setPageOrientation(window->width() > window->height() ? QPageLayout::Landscape
+                                                                  : QPageLayout::Portrait);
     QPainter painter;
     if (!painter.begin(&printer))
         return false;
-    const QRect page = painter.viewport();
-    const QSize size = image.size().scaled(page.size(), Qt::KeepAspectRatio);
-    painter.setViewport(page.x(), page.y(), size.width(), size.height());
-    painter.setWindow(image.rect());
-    painter.drawPixmap(0, 0, image);
+    // The page gets a margin all round, wider than the printable area's own where that is
+    // narrow. The painter starts at the printable area's corner (at the paper's on a full-page
+    // printer).
+    const int resolution = printer.resolution();
+    const QPageLayout layout = printer.pageLayout();
+    const QRect paper = layout.fullRectPixels(resolution);
+    const QRect printable = layout.paintRectPixels(resolution);
+    const int margin = qRound(printMarginMillimetres / 25.4 * resolution);
+    const QRect area = paper.adjusted(margin, margin, -margin, -margin)
+                           .intersected(printable)
+                           .translated(printer.fullPage() ? QPoint() : -printable.topLeft());
+    if (area.isEmpty()) {
+        painter.end();
+        return false;
+    }
+    const double scale =
+        qMin(double(area.width()) / window->width(), double(area.height()) / window->height());
+    painter.translate(area.topLeft());
+    // Playing a recording scales it by itself from the recording's resolution to the device's.
+    painter.scale(scale * drawing.logicalDpiX() / printer.logicalDpiX(),
+                  scale * drawing.logicalDpiY() / printer.logicalDpiY());
+    painter.drawPicture(0, 0, drawing);
     return painter.end();
 }
 

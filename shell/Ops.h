@@ -46,10 +46,12 @@ bool guarded(const std::function<void()>& action);
 /// directory. Returns false, with `error` naming the file, when it is missing or unreadable.
 bool pictureFromFile(const QString& path, QPixmap& picture, QString& error);
 
-/// Prints the window's image on the system's default printer without a dialog. Returns false,
-/// changing nothing, when there is no default printer or printing fails.
+/// Prints the window as it is shown on the system's default printer without a dialog. Returns
+/// false, changing nothing, when there is no default printer or printing fails.
 bool printWindow(QWidget* window);
-/// Prints the window's image on `printer`, scaled to fit the page. Returns false on failure.
+/// Prints the window as it is shown on one page of `printer`: the window draws itself at the
+/// printer's resolution (text stays text), scaled to fit the page inside a margin, on a page
+/// turned to the window's shape (the printer's orientation is set). Returns false on failure.
 bool printWindow(QWidget* window, QPrinter& printer);
 /// Sends what printWindow(window) prints to `printer` instead of the default printer (a PDF
 /// file in tests); nullptr restores the default printer.
