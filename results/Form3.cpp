@@ -68,17 +68,15 @@ Form3::Form3() : Window(QStringLiteral("Form3"))
     setBold(m_examTitle, 14);
     m_candName = makeLabel(QStringLiteral("lblCandName"), QString(), this);
     m_candName->setAlignment(Qt::AlignCenter);
-    m_candName->setAccessibleName(QStringLiteral("Name"));
     setBold(m_candName);
     m_examDate = makeLabel(QStringLiteral("lblExamDate"), QString(), this);
-    m_examDate->setAccessibleName(QStringLiteral("Date"));
     m_examTime = makeLabel(QStringLiteral("lblExamTime"), QString(), this);
-    m_examTime->setAccessibleName(QStringLiteral("Time"));
+    // The time stands beside the date under the one caption "Date": it says what it is in its
+    // description. Every value label here is read as it shows, labelled by its caption.
+    m_examTime->setAccessibleDescription(QStringLiteral("Time"));
     m_passScore = makeLabel(QStringLiteral("lblPassScore"), QString(), this);
-    m_passScore->setAccessibleName(QStringLiteral("Pass Score"));
     setTextColour(m_passScore, darkRed);
     m_scoreObtained = makeLabel(QStringLiteral("lblScoreObtained"), QString(), this);
-    m_scoreObtained->setAccessibleName(QStringLiteral("Your Score"));
     setTextColour(m_scoreObtained, darkRed);
     setBold(m_scoreObtained);
     m_verdict = makeLabel(QStringLiteral("Label1"), QString(), this);
@@ -128,7 +126,7 @@ Form3::Form3() : Window(QStringLiteral("Form3"))
     for (QPushButton* b : {print, answers, exit}) {
         setBold(b, 11.25);
         b->setMinimumWidth(200);
-        b->setAccessibleName(b->text().remove(u'&').trimmed());
+        b->setAccessibleName(plainWords(b->text()));
     }
     for (QPushButton* b : {print, answers}) {
         QPalette p = b->palette();
@@ -141,28 +139,41 @@ Form3::Form3() : Window(QStringLiteral("Form3"))
 
     // Layout: logo and title, the candidate, date and time, pass mark and score, the verdict,
     // then the two grids side by side with the buttons to their right.
+    auto* nameCaption = makeLabel(QStringLiteral("Label4"), QStringLiteral("Name"), this);
+    tieCaption(nameCaption, m_candName);
+    auto* dateCaption = makeLabel(QStringLiteral("lblDate"), QStringLiteral("Date"), this);
+    tieCaption(dateCaption, m_examDate);
+    auto* passCaption =
+        makeLabel(QStringLiteral("lblPassingScore"), QStringLiteral("Pass Score:"), this);
+    tieCaption(passCaption, m_passScore);
+    auto* scoreCaption =
+        makeLabel(QStringLiteral("lblYourScore"), QStringLiteral("Your Score:"), this);
+    tieCaption(scoreCaption, m_scoreObtained);
     auto* facts = new QGridLayout;
-    facts->addWidget(makeLabel(QStringLiteral("Label4"), QStringLiteral("Name"), this), 0, 0);
+    facts->addWidget(nameCaption, 0, 0);
     facts->addWidget(m_candName, 0, 1, 1, 2);
-    facts->addWidget(makeLabel(QStringLiteral("lblDate"), QStringLiteral("Date"), this), 1, 0);
+    facts->addWidget(dateCaption, 1, 0);
     facts->addWidget(m_examDate, 1, 1);
     facts->addWidget(m_examTime, 1, 2);
     auto* scores = new QHBoxLayout;
     scores->addStretch();
-    scores->addWidget(
-        makeLabel(QStringLiteral("lblPassingScore"), QStringLiteral("Pass Score:"), this));
+    scores->addWidget(passCaption);
     scores->addWidget(m_passScore);
     scores->addSpacing(30);
-    scores->addWidget(
-        makeLabel(QStringLiteral("lblYourScore"), QStringLiteral("Your Score:"), this));
+    scores->addWidget(scoreCaption);
     scores->addWidget(m_scoreObtained);
     scores->addStretch();
 
     auto* grids = new QGridLayout;
-    grids->addWidget(makeLabel(QStringLiteral("Label2"),
-                               QStringLiteral("S e c t i o n w i s e  S c o r i n g"), this),
-                     0, 0);
-    grids->addWidget(makeLabel(QStringLiteral("Label3"), QStringLiteral("% Correct"), this), 0, 1);
+    // The spaced-out heading is read as the words it spells; each heading labels its grid.
+    auto* sectionsHeading = makeLabel(QStringLiteral("Label2"),
+                                      QStringLiteral("S e c t i o n w i s e  S c o r i n g"), this);
+    sectionsHeading->setAccessibleName(QStringLiteral("Sectionwise Scoring"));
+    tieCaption(sectionsHeading, m_grid1);
+    auto* percentHeading = makeLabel(QStringLiteral("Label3"), QStringLiteral("% Correct"), this);
+    tieCaption(percentHeading, m_grid2);
+    grids->addWidget(sectionsHeading, 0, 0);
+    grids->addWidget(percentHeading, 0, 1);
     grids->addWidget(m_grid1, 1, 0);
     grids->addWidget(m_grid2, 1, 1);
     auto* buttonColumn = new QVBoxLayout;

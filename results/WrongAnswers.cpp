@@ -19,20 +19,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-
-// A check box that shows a choice and takes no input.
-QCheckBox* shownChoice(const QString& name, const QString& accessibleName, QWidget* parent)
-{
-    auto* box = new QCheckBox(parent);
-    box->setObjectName(name);
-    box->setAccessibleName(accessibleName);
-    makeDisplayOnly(box);
-    return box;
-}
-
-} // namespace
-
 WrongAnswers::WrongAnswers(int exam) : Window(QStringLiteral("Form4%1").arg(exam)), m_exam(exam)
 {
     const bool demo = edition().traits.isDemo;
@@ -54,18 +40,11 @@ WrongAnswers::WrongAnswers(int exam) : Window(QStringLiteral("Form4%1").arg(exam
     setTextColour(title, QColor(192, 0, 0));
 
     auto* question = makeTextBox(QStringLiteral("Text1"), QStringLiteral("Question"), this);
-    if (demo) {
-        auto* picture = new ClickableLabel(QStringLiteral("Picture1"), this);
-        picture->setPixmap(wordPicture(QStringLiteral("Diagram")));
-        connect(picture, &ClickableLabel::clicked, this, &WrongAnswers::Picture1_Click);
-        m_picture1 = picture;
-    } else {
-        auto* button = new QPushButton(QStringLiteral("E x h i b i t"), this);
-        button->setObjectName(QStringLiteral("Picture1"));
-        connect(button, &QPushButton::clicked, this, &WrongAnswers::Picture1_Click);
-        m_picture1 = button;
-    }
-    m_picture1->setAccessibleName(QStringLiteral("Exhibit"));
+    // The demo shows a picture of the word Diagram, the full edition a captioned button.
+    auto* exhibit = makeExhibitButton(demo ? QStringLiteral("Diagram") : QStringLiteral("Exhibit"),
+                                      demo, QStringLiteral("E x h i b i t"), this);
+    connect(exhibit, &QAbstractButton::clicked, this, &WrongAnswers::Picture1_Click);
+    m_picture1 = exhibit;
 
     // Names of the controls that differ between the three windows.
     const QStringList yourChoiceNames =
@@ -105,12 +84,12 @@ WrongAnswers::WrongAnswers(int exam) : Window(QStringLiteral("Form4%1").arg(exam
     choices->addWidget(correctLabel, 0, 0, 1, 2);
     choices->addWidget(yourLabel, 0, 2);
     for (int i = 0; i < 4; ++i) {
-        auto* correct =
-            shownChoice(correctNames[i], QStringLiteral("Correct choice %1").arg(i + 1), this);
+        auto* correct = new ShownCheckBox(correctNames[i],
+                                          QStringLiteral("Correct choice %1").arg(i + 1), this);
         auto* answer = makeTextBox(QStringLiteral("Text%1").arg(i + 2),
                                    QStringLiteral("Choice %1 text").arg(i + 1), this);
-        auto* yours =
-            shownChoice(yourChoiceNames[i], QStringLiteral("Your choice %1").arg(i + 1), this);
+        auto* yours = new ShownCheckBox(yourChoiceNames[i],
+                                        QStringLiteral("Your choice %1").arg(i + 1), this);
         m_questionData->bind(correct, key + QStringLiteral(".correctanswer%1").arg(i + 1));
         m_questionData->bind(answer, QStringLiteral("answer%1").arg(i + 1));
         m_questionData->bind(yours, table + QStringLiteral(".correctanswer%1").arg(i + 1));
@@ -125,6 +104,8 @@ WrongAnswers::WrongAnswers(int exam) : Window(QStringLiteral("Form4%1").arg(exam
     category->setAccessibleName(QStringLiteral("Category"));
     category->setReadOnly(true);
     m_questionData->bind(category, QStringLiteral("cat_desc"));
+    tieCaption(explanationLabel, explanation);
+    tieCaption(categoryLabel, category);
 
     const struct {
         const char* name;
@@ -139,7 +120,7 @@ WrongAnswers::WrongAnswers(int exam) : Window(QStringLiteral("Form4%1").arg(exam
     for (const auto& b : buttons) {
         auto* button = new QPushButton(QString::fromLatin1(b.caption), this);
         button->setObjectName(QString::fromLatin1(b.name));
-        button->setAccessibleName(button->text().remove(u'&'));
+        button->setAccessibleName(plainWords(button->text()));
         connect(button, &QPushButton::clicked, this, b.handler);
         buttonColumn->addWidget(button);
     }

@@ -56,36 +56,37 @@ ReviewScreen::ReviewScreen(int exam) : Window(QStringLiteral("Form1%1").arg(exam
     id->setMaximumWidth(90);
     m_counter = label(QStringLiteral("LblRec_Count%1%1").arg(exam), QStringLiteral("Record_count"),
                       this, 12, true);
-    m_counter->setAccessibleName(QStringLiteral("Question number"));
     m_clock = label(QStringLiteral("lblClock"), QStringLiteral("ClockDisplay"), this, 12, true);
     m_clock->setFrameStyle(QFrame::Box | QFrame::Plain);
-    m_clock->setAccessibleName(QStringLiteral("Time in the review"));
+    // The counter and the clock are read as they show; the clock, without a caption, says
+    // what it counts in its description.
+    m_clock->setAccessibleDescription(QStringLiteral("Time in the review"));
     QPalette darkRed = m_clock->palette();
     darkRed.setColor(QPalette::WindowText, QColor(192, 0, 0));
     m_clock->setPalette(darkRed);
+    // The demo shows a picture of the word, hidden at first; the full edition a captioned button.
+    auto* exhibit = makeExhibitButton(QStringLiteral("Exhibit"), traits.isDemo,
+                                      QStringLiteral("E x h i b i t"), this);
     if (traits.isDemo) {
-        auto* picture = new ClickableLabel(QStringLiteral("Picture1"), this);
-        picture->setPixmap(wordPicture(QStringLiteral("Exhibit")));
-        picture->hide();
-        connect(picture, &ClickableLabel::clicked, this, &ReviewScreen::Picture1_Click);
-        m_picture1 = picture;
+        exhibit->hide();
     } else {
-        auto* button = new QPushButton(QStringLiteral("E x h i b i t"), this);
-        button->setObjectName(QStringLiteral("Picture1"));
         QFont f(QStringLiteral("MS Sans Serif"));
         f.setStyleHint(QFont::SansSerif);
         f.setPointSize(12);
-        button->setFont(f);
-        connect(button, &QPushButton::clicked, this, &ReviewScreen::Picture1_Click);
-        m_picture1 = button;
+        exhibit->setFont(f);
     }
-    m_picture1->setAccessibleName(QStringLiteral("Exhibit"));
+    connect(exhibit, &QAbstractButton::clicked, this, &ReviewScreen::Picture1_Click);
+    m_picture1 = exhibit;
+    auto* idCaption = label(QStringLiteral("lblID"), QStringLiteral("ID"), this);
+    tieCaption(idCaption, id);
+    auto* numberCaption =
+        label(QStringLiteral("Label2"), QStringLiteral("Question No."), this, 0, true);
+    tieCaption(numberCaption, m_counter);
     auto* header = new QHBoxLayout;
-    header->addWidget(label(QStringLiteral("lblID"), QStringLiteral("ID"), this));
+    header->addWidget(idCaption);
     header->addWidget(id);
     header->addSpacing(20);
-    header->addWidget(
-        label(QStringLiteral("Label2"), QStringLiteral("Question No."), this, 0, true));
+    header->addWidget(numberCaption);
     header->addWidget(m_counter);
     header->addStretch();
     header->addWidget(m_clock);
@@ -106,6 +107,9 @@ ReviewScreen::ReviewScreen(int exam) : Window(QStringLiteral("Form1%1").arg(exam
     m_choices.create(this);
     const char* answerNames[4] = {"text2_1", "text2_2", "text2_4", "text2_5"};
     auto* choices = new QGridLayout;
+    // Tab order follows the screen: the exhibit, the question, each choice with its text, the
+    // explanation, then the buttons.
+    QList<QWidget*> order{m_picture1, question};
     for (int i = 0; i < 4; ++i) {
         auto* answer = makeTextBox(QString::fromLatin1(answerNames[i]),
                                    QStringLiteral("Choice %1 text").arg(i + 1), this);
@@ -117,6 +121,7 @@ ReviewScreen::ReviewScreen(int exam) : Window(QStringLiteral("Form1%1").arg(exam
         place->addStretch();
         choices->addLayout(place, i, 0);
         choices->addWidget(answer, i, 1);
+        order << m_choices.checks[i] << m_choices.options[i] << answer;
     }
     m_text4 = new QLineEdit(this);
     m_text4->setObjectName(QStringLiteral("Text4"));
@@ -127,6 +132,7 @@ ReviewScreen::ReviewScreen(int exam) : Window(QStringLiteral("Form1%1").arg(exam
     explanation->setAccessibleName(QStringLiteral("Explanation"));
     explanation->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_questionData->bind(explanation, QStringLiteral("explanation"));
+    order << explanation;
 
     auto* buttons = new QVBoxLayout;
     buttons->addStretch();
@@ -140,9 +146,10 @@ ReviewScreen::ReviewScreen(int exam) : Window(QStringLiteral("Form1%1").arg(exam
     for (const auto& c : commands) {
         auto* button = new QPushButton(QString::fromLatin1(c.caption), this);
         button->setObjectName(QString::fromLatin1(c.name));
-        button->setAccessibleName(button->text().remove(u'&'));
+        button->setAccessibleName(plainWords(button->text()));
         connect(button, &QPushButton::clicked, this, c.handler);
         buttons->addWidget(button);
+        order << button;
     }
     auto* middle = new QHBoxLayout;
     middle->addLayout(choices, 1);
@@ -151,8 +158,14 @@ ReviewScreen::ReviewScreen(int exam) : Window(QStringLiteral("Form1%1").arg(exam
     layout->addLayout(header);
     layout->addWidget(question, 2);
     layout->addLayout(middle, 4);
-    layout->addWidget(label(QStringLiteral("Label1"), QStringLiteral("Explanation"), this, 12));
+    auto* explanationCaption =
+        label(QStringLiteral("Label1"), QStringLiteral("Explanation"), this, 12);
+    tieCaption(explanationCaption, explanation);
+    layout->addWidget(explanationCaption);
     layout->addWidget(explanation, 2);
+
+    for (qsizetype i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
 
     m_timer = new QTimer(this);
     m_timer->setObjectName(QStringLiteral("Timer1"));

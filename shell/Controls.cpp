@@ -1,12 +1,102 @@
 #include "shell/Controls.h"
 
+#include <QAccessibleWidget>
 #include <QButtonGroup>
-#include <QCheckBox>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRadioButton>
+#include <QScopedValueRollback>
+#include <QStyleOptionFocusRect>
+#include <QStylePainter>
+#include <QTextDocument>
+
+namespace {
+
+// A label that a person presses (ClickableLabel, or the hyperlink labels of the information
+// pages): a push button or a link to a screen reader, named by what it shows, whose "Press"
+// does what Enter does on it.
+class PressableLabelAccessible : public QAccessibleWidget {
+public:
+    PressableLabelAccessible(QLabel* label, QAccessible::Role role) : QAccessibleWidget(label, role)
+    {
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t != QAccessible::Name)
+            return QAccessibleWidget::text(t);
+        const auto* label = static_cast<const QLabel*>(widget());
+        if (!label->accessibleName().isEmpty())
+            return label->accessibleName();
+        if (label->textFormat() == Qt::PlainText)
+            return label->text();
+        QTextDocument document;
+        document.setHtml(label->text());
+        return document.toPlainText();
+    }
+
+    QStringList actionNames() const override
+    {
+        return QStringList{pressAction()} + QAccessibleWidget::actionNames();
+    }
+
+    void doAction(const QString& action) override
+    {
+        if (action != pressAction()) {
+            QAccessibleWidget::doAction(action);
+            return;
+        }
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QCoreApplication::sendEvent(widget(), &press);
+    }
+};
+
+// A check box that only shows a value: read-only, without the "Toggle" action a screen reader
+// would offer for a check box it may change.
+class ShownCheckBoxAccessible : public QAccessibleWidget {
+public:
+    explicit ShownCheckBoxAccessible(QCheckBox* box) : QAccessibleWidget(box, QAccessible::CheckBox)
+    {
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        const auto* box = static_cast<const QCheckBox*>(widget());
+        s.checkable = true;
+        s.checked = box->isChecked();
+        s.readOnly = true;
+        s.focusable = false;
+        return s;
+    }
+
+    QStringList actionNames() const override { return {}; }
+    void doAction(const QString&) override {}
+};
+
+QAccessibleInterface* controlsAccessibleFactory(const QString& className, QObject* object)
+{
+    if (className == QLatin1String("ClickableLabel"))
+        return new PressableLabelAccessible(static_cast<QLabel*>(object), QAccessible::Button);
+    if (className == QLatin1String("HyperlinkLabel"))
+        return new PressableLabelAccessible(static_cast<QLabel*>(object), QAccessible::Link);
+    if (className == QLatin1String("ShownCheckBox"))
+        return new ShownCheckBoxAccessible(static_cast<QCheckBox*>(object));
+    return nullptr;
+}
+
+// The interfaces above are asked for by each control's own class name, which Qt tries before
+// those of its base classes, so installing them once at start-up is enough.
+const bool controlsAccessibilityInstalled = [] {
+    QAccessible::installFactory(controlsAccessibleFactory);
+    return true;
+}();
+
+} // namespace
 
 ClickableLabel::ClickableLabel(const QString& name, QWidget* parent) : QLabel(parent)
 {
@@ -30,6 +120,44 @@ void ClickableLabel::keyPressEvent(QKeyEvent* event)
         return;
     }
     QLabel::keyPressEvent(event);
+}
+
+PictureButton::PictureButton(const QPixmap& picture, QWidget* parent) : QAbstractButton(parent)
+{
+    setIcon(picture);
+    setIconSize(picture.size());
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::PointingHandCursor);
+}
+
+QSize PictureButton::sizeHint() const
+{
+    return iconSize() + QSize(4, 4);
+}
+
+void PictureButton::paintEvent(QPaintEvent*)
+{
+    QStylePainter painter(this);
+    const QRect place(QPoint(2, 2), iconSize());
+    // Pressed, the picture moves down and right by a pixel, as a button's face does.
+    painter.drawPixmap(place.translated(isDown() ? QPoint(1, 1) : QPoint()),
+                       icon().pixmap(iconSize()));
+    if (hasFocus()) {
+        QStyleOptionFocusRect focus;
+        focus.initFrom(this);
+        focus.rect = rect();
+        painter.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
+    }
+}
+
+void PictureButton::keyPressEvent(QKeyEvent* event)
+{
+    // Enter presses it as Space does, as it pressed the picture box it replaces.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        animateClick();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 namespace {
@@ -57,10 +185,52 @@ protected:
 
 } // namespace
 
-void makeDisplayOnly(QCheckBox* box)
+ShownCheckBox::ShownCheckBox(const QString& name, const QString& accessibleName, QWidget* parent)
+    : QCheckBox(parent)
 {
-    box->setFocusPolicy(Qt::NoFocus);
-    box->installEventFilter(new DisplayOnlyFilter(box));
+    setObjectName(name);
+    setAccessibleName(accessibleName);
+    setFocusPolicy(Qt::NoFocus);
+    installEventFilter(new DisplayOnlyFilter(this));
+}
+
+void tieCaption(QLabel* caption, QWidget* value)
+{
+    caption->setBuddy(value);
+}
+
+QString plainWords(const QString& caption)
+{
+    QString words;
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        // "&&" shows one ampersand; a single one marks the access key.
+        if (caption[i] == u'&' && i + 1 < caption.size())
+            ++i;
+        words += caption[i];
+    }
+    while (!words.isEmpty() && !words.back().isLetterOrNumber() && words.back() != u')')
+        words.chop(1);
+    return words.trimmed();
+}
+
+QKeySequence exhibitShortcut()
+{
+    return QKeySequence(Qt::ALT | Qt::Key_X);
+}
+
+QAbstractButton* makeExhibitButton(const QString& word, bool asPicture, const QString& caption,
+                                   QWidget* parent)
+{
+    QAbstractButton* button;
+    if (asPicture)
+        button = new PictureButton(wordPicture(word), parent);
+    else
+        button = new QPushButton(caption, parent);
+    button->setObjectName(QStringLiteral("Picture1"));
+    button->setAccessibleName(word);
+    button->setToolTip(QStringLiteral("Show the exhibit (Alt+X)"));
+    button->setShortcut(exhibitShortcut());
+    return button;
 }
 
 QPixmap wordPicture(const QString& word)
@@ -97,6 +267,15 @@ void ChoiceControls::create(QWidget* parent)
     }
 }
 
+void ChoiceControls::storeChosenOptions()
+{
+    // Toggled, not clicked: a screen reader's "Toggle" selects an option without a click.
+    QObject::connect(group, &QButtonGroup::idToggled, group, [this](int n, bool checked) {
+        if (checked && !m_applying)
+            optionClicked(n);
+    });
+}
+
 void ChoiceControls::optionClicked(int n)
 {
     for (int i = 0; i < 4; ++i)
@@ -112,6 +291,9 @@ void ChoiceControls::SetChoiceControls(const QString& questionType, bool runClic
             check->show();
         return;
     }
+    // The selection below is the program's, not a person's choice: it runs the click actions
+    // only when told to.
+    const QScopedValueRollback<bool> applying(m_applying, true);
     // Options of one group: clearing them all needs the group's exclusiveness off for a moment.
     group->setExclusive(false);
     for (QRadioButton* option : options)

@@ -1,17 +1,19 @@
 #pragma once
 
+#include <QAbstractButton>
+#include <QCheckBox>
 #include <QLabel>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QString>
 
-class QAbstractButton;
 class QButtonGroup;
-class QCheckBox;
 class QLineEdit;
 class QRadioButton;
 
 /// A label that acts as a button: a click, or Space or Enter while it has the focus, emits
-/// clicked(). Used for the exam clock's pause label and the pictures used as buttons.
+/// clicked(). Used for the exam clock's pause label. A screen reader sees a push button named
+/// by the label's text, with a "Press" action that works as Enter does.
 class ClickableLabel : public QLabel {
     Q_OBJECT
 public:
@@ -23,6 +25,29 @@ signals:
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+};
+
+/// A button that shows a picture instead of a caption (the exhibit control of some screens):
+/// it looks as the picture does, takes the focus, answers Space and Enter, and is a push button
+/// with a "Press" action to a screen reader.
+class PictureButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit PictureButton(const QPixmap& picture, QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+};
+
+/// A check box that shows a value and takes no input: clicks and keys do nothing, it never
+/// takes the focus, and a screen reader reads it as a read-only check box without a "Toggle"
+/// action, so a value shown here cannot be changed from anywhere.
+class ShownCheckBox : public QCheckBox {
+    Q_OBJECT
+public:
+    ShownCheckBox(const QString& name, const QString& accessibleName, QWidget* parent = nullptr);
 };
 
 /// A text box that shows a text of the bank. Its lines wrap at word boundaries only: Qt's
@@ -62,11 +87,27 @@ void setTextColour(QWidget* control, const QColor& colour);
 /// The program's logo: `text` in white on a blue rounded shape of the given size.
 QPixmap logoPicture(const QSize& size, const QString& text, int pixelSize);
 
-/// Makes a check box show its value without taking clicks, keys or the focus.
-void makeDisplayOnly(QCheckBox* box);
+/// A caption and the label that shows its value (question number, clock, score): the value
+/// label keeps its text as what a screen reader reads, and the caption is tied to it, so the
+/// reader hears both ("Question No." labelling "7"). Give the value label no accessible name:
+/// a label's accessible name replaces its text for a screen reader.
+void tieCaption(QLabel* caption, QWidget* value);
+
+/// The words a person would say for a caption: access-key marks and trailing signs dropped
+/// ("&Next >>" gives "Next", "Show Answer Now !" gives "Show Answer Now").
+QString plainWords(const QString& caption);
 
 /// A picture of a word, as shown on an exhibit button ("Diagram", "Exhibit").
 QPixmap wordPicture(const QString& word);
+
+/// The shortcut of every exhibit control (Alt+X), whose caption has no access key of its own.
+QKeySequence exhibitShortcut();
+
+/// The exhibit control `Picture1` of a question screen: a button showing the picture of
+/// `word` (`asPicture`) or the caption `caption`, named `word` for a screen reader, pressed by
+/// mouse, Space, Enter, Alt+X or a screen reader's "Press".
+QAbstractButton* makeExhibitButton(const QString& word, bool asPicture, const QString& caption,
+                                   QWidget* parent);
 
 /// The four answer choices of a screen: check boxes (bound to the answer flags) and option
 /// buttons (one group, not bound) in the same places, one set visible at a time.
@@ -77,6 +118,11 @@ struct ChoiceControls {
 
     /// Creates the eight controls, named Check1..Check4 and Option1..Option4, under `parent`.
     void create(QWidget* parent);
+    /// Makes a person's choice of an option run its click action, however it is chosen: mouse,
+    /// Space, arrow keys in the group, or a screen reader's "Toggle" (which toggles the button
+    /// without a click). The program's own selection in SetChoiceControls runs it only when
+    /// told to. Screens whose options store nothing do not call this.
+    void storeChosenOptions();
     /// An option button's click action: tick its check box and clear the other three.
     void optionClicked(int n);
     /// The single-answer rule for the current question: a question_type of exactly
@@ -84,4 +130,7 @@ struct ChoiceControls {
     /// shows the check boxes. With `runClickActions` a selected option runs its click action,
     /// as a click would (the exam screen); without it the check boxes stay as they are.
     void SetChoiceControls(const QString& questionType, bool runClickActions = true);
+
+private:
+    bool m_applying = false; ///< SetChoiceControls is selecting options
 };

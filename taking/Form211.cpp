@@ -32,7 +32,7 @@ QPushButton* button(const QString& name, const QString& caption, QWidget* parent
 {
     auto* b = new QPushButton(caption, parent);
     b->setObjectName(name);
-    b->setAccessibleName(QString(caption).remove(u'&'));
+    b->setAccessibleName(plainWords(caption));
     return b;
 }
 
@@ -61,36 +61,39 @@ Form211::Form211() : Window(QStringLiteral("Form211"))
     m_text1->setReadOnly(true);
     m_text1->setAccessibleName(QStringLiteral("ID"));
     m_text1->setMaximumWidth(90);
+    // The question number and the clock are read as they are shown, each labelled by its
+    // caption. The clock is not announced at its ticks: a screen reader reads it when asked.
     m_recCount = makeLabel(QStringLiteral("LblRec_Count"), QStringLiteral("Record_count"), this);
-    m_recCount->setAccessibleName(QStringLiteral("Question number"));
     m_pause = new ClickableLabel(QStringLiteral("LblPause"), this);
     m_pause->setText(QStringLiteral("Pause Timer"));
     m_pause->setFrameStyle(QFrame::Box | QFrame::Plain);
-    m_pause->setAccessibleName(QStringLiteral("Pause Timer"));
     m_clock = makeLabel(QStringLiteral("lblClock"), QStringLiteral("ClockDisplay"), this);
     m_clock->setFrameStyle(QFrame::Box | QFrame::Plain);
     QFont bold = m_clock->font();
     bold.setBold(true);
     m_clock->setFont(bold);
-    m_clock->setAccessibleName(QStringLiteral("Time Left"));
+    auto* idCaption = makeLabel(QStringLiteral("lblID"), QStringLiteral("ID"), this);
+    tieCaption(idCaption, m_text1);
+    auto* numberCaption = makeLabel(QStringLiteral("Label2"), QStringLiteral("Question No."), this);
+    tieCaption(numberCaption, m_recCount);
+    auto* clockCaption = makeLabel(QStringLiteral("Label1"), QStringLiteral("Time Left:"), this);
+    tieCaption(clockCaption, m_clock);
 
     auto* header = new QHBoxLayout;
-    header->addWidget(makeLabel(QStringLiteral("lblID"), QStringLiteral("ID"), this));
+    header->addWidget(idCaption);
     header->addWidget(m_text1);
     header->addSpacing(20);
-    header->addWidget(makeLabel(QStringLiteral("Label2"), QStringLiteral("Question No."), this));
+    header->addWidget(numberCaption);
     header->addWidget(m_recCount);
     header->addStretch();
     header->addWidget(m_pause);
     header->addSpacing(20);
-    header->addWidget(makeLabel(QStringLiteral("Label1"), QStringLiteral("Time Left:"), this));
+    header->addWidget(clockCaption);
     header->addWidget(m_clock);
 
     // The question with the exhibit button beside its top.
-    m_picture1 = new ClickableLabel(QStringLiteral("Picture1"), this);
-    m_picture1->setPixmap(wordPicture(QString::fromUtf8(edition().traits.examExhibitButtonWord)));
-    m_picture1->setAccessibleName(QStringLiteral("Exhibit"));
-    m_picture1->setToolTip(QStringLiteral("Show the exhibit"));
+    m_picture1 = makeExhibitButton(QString::fromUtf8(edition().traits.examExhibitButtonWord), true,
+                                   QString(), this);
     m_picture1->hide();
     m_question = makeTextBox(QStringLiteral("text2_0"), QStringLiteral("Question"), this);
     auto* questionRow = new QHBoxLayout;
@@ -119,9 +122,9 @@ Form211::Form211() : Window(QStringLiteral("Form211"))
         place->addStretch();
         answers->addLayout(place, i, 0);
         answers->addWidget(m_answers[i], i, 1);
-        connect(m_choices.options[i], &QRadioButton::clicked, this,
-                [this, i] { m_choices.optionClicked(i + 1); });
     }
+    // A chosen option ticks its check box, however it was chosen.
+    m_choices.storeChosenOptions();
     m_text3 = new QLineEdit(this);
     m_text3->setObjectName(QStringLiteral("Text3"));
     m_text3->hide();
@@ -194,7 +197,7 @@ Form211::Form211() : Window(QStringLiteral("Form211"))
     connect(m_prev, &QPushButton::clicked, this, &Form211::cmdPrevQ_Click);
     connect(m_endExam, &QPushButton::clicked, this, &Form211::cmdEndExam_Click);
     connect(m_showAnswer, &QPushButton::clicked, this, &Form211::Command1_Click);
-    connect(m_picture1, &ClickableLabel::clicked, this, &Form211::Picture1_Click);
+    connect(m_picture1, &QAbstractButton::clicked, this, &Form211::Picture1_Click);
     connect(m_pause, &ClickableLabel::clicked, this, &Form211::LblPause_Click);
     connect(m_timer, &QTimer::timeout, this, &Form211::Timer1_Timer);
 }
@@ -376,7 +379,6 @@ void Form211::LblPause_Click()
         m_timer->start();
         m_pause->setText(QStringLiteral("Pause Timer"));
     }
-    m_pause->setAccessibleName(m_pause->text());
 }
 
 void Form211::Timer1_Timer()

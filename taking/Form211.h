@@ -4,6 +4,7 @@
 #include "shell/Window.h"
 
 class ClickableLabel;
+class QAbstractButton;
 class DataSource;
 class QLabel;
 class QLineEdit;
@@ -54,7 +55,7 @@ private:
     QLabel* m_recCount;
     ClickableLabel* m_pause;
     QLabel* m_clock;
-    ClickableLabel* m_picture1;
+    QAbstractButton* m_picture1;
     QPlainTextEdit* m_question;
     QPlainTextEdit* m_answers[4];
     QLineEdit* m_text3;

@@ -46,11 +46,13 @@ Form5::Form5() : Window(QStringLiteral("Form5"))
     setTextColour(instruction, Qt::red);
     m_clock = new QLabel(QStringLiteral("ClockDisplay"), this);
     m_clock->setObjectName(QStringLiteral("lblClock"));
-    m_clock->setAccessibleName(QStringLiteral("Time in this window"));
+    // The clock is read as it shows; what it counts is its description.
+    m_clock->setAccessibleDescription(QStringLiteral("Time in this window"));
     m_clock->setFrameStyle(QFrame::Box | QFrame::Plain);
     QFont bold = m_clock->font();
     bold.setBold(true);
     m_clock->setFont(bold);
+    tieCaption(idLabel, id);
     auto* header = new QHBoxLayout;
     header->addWidget(idLabel);
     header->addWidget(id);
@@ -73,10 +75,8 @@ Form5::Form5() : Window(QStringLiteral("Form5"))
     m_data1->bind(question, QStringLiteral("question"));
     auto* choices = new QGridLayout;
     for (int i = 0; i < 4; ++i) {
-        auto* check = new QCheckBox(this);
-        check->setObjectName(QStringLiteral("Check%1").arg(i + 1));
-        check->setAccessibleName(QStringLiteral("Correct choice %1").arg(i + 1));
-        makeDisplayOnly(check);
+        auto* check = new ShownCheckBox(QStringLiteral("Check%1").arg(i + 1),
+                                        QStringLiteral("Correct choice %1").arg(i + 1), this);
         auto* answer = makeTextBox(QStringLiteral("text2_%1").arg(i + 2),
                                    QStringLiteral("Choice %1 text").arg(i + 1), this);
         m_data1->bind(check, QStringLiteral("correctanswer%1").arg(i + 1));
@@ -92,6 +92,7 @@ Form5::Form5() : Window(QStringLiteral("Form5"))
     explanation->setReadOnly(true);
     explanation->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_data1->bind(explanation, QStringLiteral("explanation"));
+    tieCaption(explanationLabel, explanation);
 
     auto* back = new QPushButton(QStringLiteral("&Return"), this);
     back->setObjectName(QStringLiteral("cmdEnd"));

@@ -5,6 +5,7 @@
 #include "shell/Registry.h"
 #include "shell/SharedState.h"
 #include "shell/WindowRegistry.h"
+#include "tests/support/AccessibleSupport.h"
 #include "tests/support/ScreenSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -60,6 +61,7 @@ private slots:
     void systemInfo_data();
     void systemInfo();
     void registryOpensForReadingOnly();
+    void pagesAndAboutAreReadable();
 };
 
 void InfoTest::pages_data()
@@ -257,6 +259,45 @@ void InfoTest::registryOpensForReadingOnly()
     value.clear();
     QVERIFY(GetKeyValue(Registry::HKEY_LOCAL_MACHINE, toolKey, QStringLiteral("N"), value));
     QCOMPARE(value, QStringLiteral("&h012A")); // digits from the last byte to the first
+}
+
+void InfoTest::pagesAndAboutAreReadable()
+{
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
+    const struct {
+        const char* item;
+        const char* window;
+    } pages[] = {{"mnuHelpsubNavigate", "Form31"},
+                 {"mnuHelpSubCer", "Form32"},
+                 {"mnuhelpsubmnureadme", "Form33"},
+                 {"mnuhelpsubmnuorder", "Form34"},
+                 {"mnuHelpsubCertification", "frmAbout"}};
+    for (const auto& [item, window] : pages) {
+        mainWindow()->findChild<QAction*>(QString::fromLatin1(item))->trigger();
+        Window* page = windows().find(QString::fromLatin1(window));
+        QVERIFY2(page && page->isVisible(), window);
+        const QStringList findings = accessibilityFindings(page);
+        QVERIFY2(findings.isEmpty(), qPrintable(findings.join(u'\n')));
+        // A link is a link to a screen reader, and its Press opens it.
+        for (QLabel* link : page->findChildren<QLabel*>()) {
+            if (!link->objectName().startsWith(QLatin1String("HyperLink")))
+                continue;
+            QCOMPARE(QAccessible::queryAccessibleInterface(link)->role(), QAccessible::Link);
+            QVERIFY(doAccessibleAction(link, QAccessibleActionInterface::pressAction()));
+        }
+        if (auto* back = page->findChild<QPushButton*>(QStringLiteral("Command1")))
+            back->click();
+        else
+            page->findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
+        QVERIFY(!page->isVisible());
+    }
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    QStringList paths;
+    for (const QUrl& url : catcher.opened)
+        paths.append(url.path());
+    QCOMPARE(paths.count(QStringLiteral("/help/help.htm")), 4);
+    QCOMPARE(paths.count(QStringLiteral("/order.htm")), 1);
 }
 
 QTEST_MAIN(InfoTest)

@@ -10,9 +10,11 @@
 #include "shell/WindowRegistry.h"
 #include "store/Database.h"
 #include "taking/Form211.h"
+#include "tests/support/AccessibleSupport.h"
 #include "tests/support/ScreenSupport.h"
 #include "tests/support/TestSupport.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
 #include <QFile>
@@ -96,6 +98,7 @@ private slots:
     void reviewAndExitInAnyOrder();
     void reviewOfWrongAnswers();
     void perfectScoreGivesAnEmptyReview();
+    void scoreSheetAndReviewAreReadable();
     void twoExamsInARow();
     void candidateNamesShowAsTyped_data();
     void candidateNamesShowAsTyped();
@@ -430,6 +433,66 @@ void ResultsTest::perfectScoreGivesAnEmptyReview()
     form->Picture1_Click();
     QVERIFY(form->isVisible());
     QCOMPARE(shownText(QStringLiteral("Form41"), QStringLiteral("Text6")), QString());
+}
+
+void ResultsTest::scoreSheetAndReviewAreReadable()
+{
+    WorkingDirectory dir;
+    makeScoredBank(drawSize, drawSize, 2);
+    answer(demo ? 13 : drawSize - 19);
+    sharedState().ExamMode = 1;
+    sharedState().CandidateName = QStringLiteral("Ann Lee");
+    QVERIFY(windows().show(QStringLiteral("Form3")));
+    QStringList findings = accessibilityFindings(scoreSheet());
+    QVERIFY2(findings.isEmpty(), qPrintable(findings.join(u'\n')));
+    // Every value is read as it shows, with its caption; the time shares the caption "Date".
+    const struct {
+        const char* value;
+        const char* caption;
+    } values[] = {{"lblCandName", "Label4"},
+                  {"lblExamDate", "lblDate"},
+                  {"lblExamTime", ""},
+                  {"lblPassScore", "lblPassingScore"},
+                  {"lblScoreObtained", "lblYourScore"},
+                  {"Label1", ""}};
+    for (const auto& v : values) {
+        expectReadAsShown(QStringLiteral("Form3"), QString::fromLatin1(v.value),
+                          QString::fromLatin1(v.caption));
+        if (QTest::currentTestFailed())
+            return;
+    }
+    QCOMPARE(accessibleName(
+                 control<QLabel>(QStringLiteral("Form3"), QStringLiteral("lblScoreObtained"))),
+             demo ? QStringLiteral("650/1000") : QStringLiteral("683/1000"));
+    QCOMPARE(
+        accessibleName(control<QPushButton>(QStringLiteral("Form3"), QStringLiteral("CmdExit"))),
+        QStringLiteral("Exit"));
+
+    // The wrong-answer review: the choices are read as ticked or not, and no screen reader can
+    // tick them.
+    press(QStringLiteral("Form3"), QStringLiteral("CmdAnswers"));
+    WrongAnswers* form = review();
+    QVERIFY(form && form->isVisible());
+    findings = accessibilityFindings(form);
+    QVERIFY2(findings.isEmpty(), qPrintable(findings.join(u'\n')));
+    for (const char* name : {"Chk1", "ch3", "ChkYourChoice1", "ChkYourChoice3"}) {
+        auto* box = control<QCheckBox>(QStringLiteral("Form41"), QString::fromLatin1(name));
+        QVERIFY2(box, name);
+        const bool ticked = box->isChecked();
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(box);
+        QCOMPARE(iface->role(), QAccessible::CheckBox);
+        QCOMPARE(bool(iface->state().checked), ticked);
+        QVERIFY(iface->state().readOnly);
+        QVERIFY(!doAccessibleAction(box, QAccessibleActionInterface::toggleAction()));
+        QVERIFY(!doAccessibleAction(box, QAccessibleActionInterface::pressAction()));
+        QCOMPARE(box->isChecked(), ticked);
+    }
+    QCOMPARE(accessibleName(control<QCheckBox>(QStringLiteral("Form41"), QStringLiteral("ch3"))),
+             QStringLiteral("Correct choice 3"));
+    auto* exhibit = control<QAbstractButton>(QStringLiteral("Form41"), QStringLiteral("Picture1"));
+    QVERIFY(exhibit);
+    QCOMPARE(accessibleName(exhibit), demo ? QStringLiteral("Diagram") : QStringLiteral("Exhibit"));
+    QVERIFY(accessibleActions(exhibit).contains(QAccessibleActionInterface::pressAction()));
 }
 
 void ResultsTest::twoExamsInARow()

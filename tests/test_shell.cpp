@@ -11,6 +11,7 @@
 #include "store/ConnectString.h"
 #include "store/DataSource.h"
 #include "store/Database.h"
+#include "tests/support/AccessibleSupport.h"
 #include "tests/support/ScreenSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -88,6 +89,7 @@ private slots:
     void printingAndPictures();
     void hyperlinkOpensItsTarget();
     void hugeBankTextIsShownInPartAndKeptWhole();
+    void mainWindowIsReadable();
 };
 
 void ShellTest::initTestCase()
@@ -476,6 +478,14 @@ void ShellTest::hugeBankTextIsShownInPartAndKeptWhole()
     };
     QCOMPARE(stored(1), 1);
     QCOMPARE(stored(2), 1);
+}
+
+void ShellTest::mainWindowIsReadable()
+{
+    Window* main = WindowRegistry::instance().find(QStringLiteral("Form1"));
+    QVERIFY(main && main->isVisible());
+    const QStringList findings = accessibilityFindings(main);
+    QVERIFY2(findings.isEmpty(), qPrintable(findings.join(u'\n')));
 }
 
 QTEST_MAIN(ShellTest)

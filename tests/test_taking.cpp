@@ -9,9 +9,12 @@
 #include "store/Database.h"
 #include "taking/DrawQuestionSet.h"
 #include "taking/Form211.h"
+#include "taking/Form5.h"
+#include "tests/support/AccessibleSupport.h"
 #include "tests/support/ScreenSupport.h"
 #include "tests/support/TestSupport.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -147,6 +150,14 @@ private slots:
 
     void clockCountsDownPausesAndEnds();
     void wholeExamByKeyboard();
+
+    void valuesAreReadAsShown();
+    void controlsArePressedByAScreenReader();
+    void everyWindowOfTheExamRoadIsReadable();
+    void optionChosenAnyWayIsStored_data();
+    void optionChosenAnyWayIsStored();
+    void splashClosesOnEscapeFromAnyControl_data();
+    void splashClosesOnEscapeFromAnyControl();
 };
 
 void TakingTest::initTestCase()
@@ -455,9 +466,10 @@ void TakingTest::examScreenOpens()
             QString::fromLatin1(b.caption));
     for (int n = 1; n <= 4; ++n)
         QCOMPARE(check(n)->accessibleName(), QStringLiteral("Choice %1").arg(n));
-    QCOMPARE(
-        control<QLabel>(QStringLiteral("Form211"), QStringLiteral("Picture1"))->accessibleName(),
-        QStringLiteral("Exhibit"));
+    // The exhibit button is named by the word it shows.
+    QCOMPARE(control<QAbstractButton>(QStringLiteral("Form211"), QStringLiteral("Picture1"))
+                 ->accessibleName(),
+             QString::fromUtf8(edition().traits.examExhibitButtonWord));
 }
 
 void TakingTest::navigationAndCounter()
@@ -485,7 +497,7 @@ void TakingTest::navigationAndCounter()
     QCOMPARE(sharedState().QuestionNumber, drawSize - 1);
 
     // The exhibit button follows the question, the first one included.
-    auto* exhibit = control<QLabel>(QStringLiteral("Form211"), QStringLiteral("Picture1"));
+    auto* exhibit = control<QAbstractButton>(QStringLiteral("Form211"), QStringLiteral("Picture1"));
     goToQuestion(1);
     QVERIFY(exhibit->isVisibleTo(screen));
     QCOMPARE(sharedState().ExhibitPath, QStringLiteral("q1.png"));
@@ -729,6 +741,215 @@ void TakingTest::wholeExamByKeyboard()
     QTRY_COMPARE(shownId(), 2);
     QTest::keyClick(screen->windowHandle(), Qt::Key_E, Qt::AltModifier);
     QTRY_VERIFY(!screen->isLoaded());
+}
+
+void TakingTest::valuesAreReadAsShown()
+{
+    WorkingDirectory dir;
+    makeExamBank();
+    openExamScreen();
+    Form211* screen = examScreen();
+    screen->Timer1_Timer();
+    screen->CmdNextQ_Click();
+    const struct {
+        const char* value;
+        const char* caption;
+    } examValues[] = {{"LblRec_Count", "Label2"}, {"lblClock", "Label1"}};
+    for (const auto& v : examValues) {
+        expectReadAsShown(QStringLiteral("Form211"), QString::fromLatin1(v.value),
+                          QString::fromLatin1(v.caption));
+        if (QTest::currentTestFailed())
+            return;
+    }
+    QCOMPARE(accessibleName(control<QLabel>(QStringLiteral("Form211"), QStringLiteral("lblClock"))),
+             edition().traits.isDemo ? QStringLiteral("00:14:59") : QStringLiteral("01:14:59"));
+    QCOMPARE(
+        accessibleName(control<QLabel>(QStringLiteral("Form211"), QStringLiteral("LblRec_Count"))),
+        QStringLiteral("2"));
+    QCOMPARE(accessibleLabel(control<QLineEdit>(QStringLiteral("Form211"), QStringLiteral("Text1")))
+                 ->objectName(),
+             QStringLiteral("lblID"));
+
+    // The show-answer window's clock, which has no caption, says what it counts.
+    click(QStringLiteral("Command1"));
+    auto* answer = qobject_cast<Form5*>(windows().find(QStringLiteral("Form5")));
+    QVERIFY(answer && answer->isVisible());
+    answer->Timer1_Timer();
+    expectReadAsShown(QStringLiteral("Form5"), QStringLiteral("lblClock"));
+    auto* clock = control<QLabel>(QStringLiteral("Form5"), QStringLiteral("lblClock"));
+    QCOMPARE(accessibleName(clock), QStringLiteral("00:00:01"));
+    QCOMPARE(QAccessible::queryAccessibleInterface(clock)->text(QAccessible::Description),
+             QStringLiteral("Time in this window"));
+}
+
+void TakingTest::controlsArePressedByAScreenReader()
+{
+    WorkingDirectory dir;
+    makeExamBank();
+    openExamScreen();
+    Form211* screen = examScreen();
+    // Every button is named by the words of its caption and pressed by "Press".
+    const struct {
+        const char* name;
+        const char* words;
+    } buttons[] = {{"cmdEndExam", "End Exam"},        {"Command1", "Show Answer Now"},
+                   {"cmdPrevQ", "Previous Question"}, {"CmdNextQ", "Next Question"},
+                   {"LblPause", "Pause Timer"},       {"Picture1", nullptr}};
+    for (const auto& b : buttons) {
+        auto* w = control<QWidget>(QStringLiteral("Form211"), QString::fromLatin1(b.name));
+        QVERIFY2(w, b.name);
+        const QString words = b.words ? QString::fromLatin1(b.words)
+                                      : QString::fromUtf8(edition().traits.examExhibitButtonWord);
+        QCOMPARE(accessibleName(w), words);
+        QVERIFY2(accessibleActions(w).contains(QAccessibleActionInterface::pressAction()), b.name);
+        QCOMPARE(QAccessible::queryAccessibleInterface(w)->role(), QAccessible::Button);
+    }
+
+    // The pause label pauses and restarts, and says which it will do next.
+    auto* pause = control<QLabel>(QStringLiteral("Form211"), QStringLiteral("LblPause"));
+    QVERIFY(doAccessibleAction(pause, QAccessibleActionInterface::pressAction()));
+    QVERIFY(!screen->timer()->isActive());
+    QCOMPARE(accessibleName(pause), QStringLiteral("Restart Timer"));
+    QVERIFY(doAccessibleAction(pause, QAccessibleActionInterface::pressAction()));
+    QVERIFY(screen->timer()->isActive());
+
+    // The exhibit control is a real button: pressed by a screen reader, by Enter and by Alt+X.
+    goToQuestion(1);
+    auto* exhibit = control<QAbstractButton>(QStringLiteral("Form211"), QStringLiteral("Picture1"));
+    QVERIFY(exhibit && exhibit->isVisibleTo(screen));
+    auto exhibitShown = [] {
+        Window* w = windows().find(QStringLiteral("Form2C"));
+        return w && w->isVisible();
+    };
+    auto closeExhibit = [&] {
+        control<QPushButton>(QStringLiteral("Form2C"), QStringLiteral("Command1"))->click();
+        QTRY_VERIFY(!exhibitShown());
+        QApplication::setActiveWindow(screen);
+    };
+    QVERIFY(doAccessibleAction(exhibit, QAccessibleActionInterface::pressAction()));
+    QTRY_VERIFY(exhibitShown()); // a pressed button clicks a moment later
+    closeExhibit();
+    exhibit->setFocus();
+    QTest::keyClick(exhibit, Qt::Key_Return);
+    QTRY_VERIFY(exhibitShown());
+    closeExhibit();
+    QTest::keyClick(screen->windowHandle(), Qt::Key_X, Qt::AltModifier);
+    QTRY_VERIFY(exhibitShown());
+    closeExhibit();
+    QCOMPARE(shownId(), 1);
+}
+
+void TakingTest::everyWindowOfTheExamRoadIsReadable()
+{
+    WorkingDirectory dir;
+    makeExamBank();
+    auto audit = [](const QString& name) {
+        Window* w = windows().find(name);
+        QVERIFY2(w && w->isVisible(), qPrintable(name));
+        const QStringList findings = accessibilityFindings(w);
+        QVERIFY2(findings.isEmpty(), qPrintable(findings.join(u'\n')));
+    };
+    answerNextInputBox(QStringLiteral("Ann Lee"));
+    menuItem(QStringLiteral("mnuExamsub1"))->trigger();
+    audit(QStringLiteral("frmSplash"));
+    control<QPushButton>(QStringLiteral("frmSplash"), QStringLiteral("Command1"))->click();
+    audit(QStringLiteral("Dialog"));
+    control<QPushButton>(QStringLiteral("Dialog"), QStringLiteral("OKButton"))->click();
+    Form211* screen = examScreen();
+    QVERIFY(screen);
+    screen->Timer1_Timer();
+    goToQuestion(1); // a single-answer question with an exhibit
+    audit(QStringLiteral("Form211"));
+    goToQuestion(2); // a multiple-answer question
+    audit(QStringLiteral("Form211"));
+    click(QStringLiteral("Command1"));
+    audit(QStringLiteral("Form5"));
+    control<QPushButton>(QStringLiteral("Form5"), QStringLiteral("cmdEnd"))->click();
+    goToQuestion(1);
+    screen->Picture1_Click();
+    audit(QStringLiteral("Form2C"));
+}
+
+void TakingTest::optionChosenAnyWayIsStored_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("mouse") << "mouse";
+    QTest::newRow("Space") << "space";
+    QTest::newRow("arrow key from the option above") << "arrow";
+    QTest::newRow("screen reader's Toggle") << "toggle action";
+    QTest::newRow("toggle()") << "toggle";
+}
+
+void TakingTest::optionChosenAnyWayIsStored()
+{
+    QFETCH(QString, how);
+    WorkingDirectory dir;
+    makeExamBank();
+    openExamScreen();
+    Form211* screen = examScreen();
+    QApplication::setActiveWindow(screen);
+    goToQuestion(5); // a single-answer question
+    QRadioButton* third = option(3);
+    QVERIFY(third->isVisibleTo(screen));
+    if (how == QLatin1String("mouse")) {
+        QTest::mouseClick(third, Qt::LeftButton, {}, QPoint(5, 5));
+    } else if (how == QLatin1String("space")) {
+        third->setFocus();
+        QTest::keyClick(third, Qt::Key_Space);
+    } else if (how == QLatin1String("arrow")) {
+        QTest::mouseClick(option(2), Qt::LeftButton, {}, QPoint(5, 5));
+        option(2)->setFocus();
+        QTest::keyClick(option(2), Qt::Key_Down);
+    } else if (how == QLatin1String("toggle action")) {
+        QVERIFY(doAccessibleAction(third, QAccessibleActionInterface::toggleAction()));
+    } else {
+        third->toggle();
+    }
+    QTRY_VERIFY(third->isChecked());
+    QVERIFY(check(3)->isChecked());
+    screen->CmdNextQ_Click();
+    for (int n = 1; n <= 4; ++n)
+        QCOMPARE(flag(5, n), n == 3 ? 1 : 0);
+    // Shown again, the stored choice is selected and stays the only one.
+    screen->cmdPrevQ_Click();
+    QCOMPARE(shownId(), 5);
+    QVERIFY(third->isChecked());
+    screen->CmdNextQ_Click();
+    for (int n = 1; n <= 4; ++n)
+        QCOMPARE(flag(5, n), n == 3 ? 1 : 0);
+}
+
+void TakingTest::splashClosesOnEscapeFromAnyControl_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<int>("key");
+    for (const char* name : {"Text1", "Text2", "Text4", "Text6", "Command1"}) {
+        QTest::addRow("Escape in %s", name) << QString::fromLatin1(name) << int(Qt::Key_Escape);
+        QTest::addRow("a letter in %s", name) << QString::fromLatin1(name) << int(Qt::Key_B);
+    }
+}
+
+void TakingTest::splashClosesOnEscapeFromAnyControl()
+{
+    QFETCH(QString, control);
+    QFETCH(int, key);
+    WorkingDirectory dir;
+    makeExamBank();
+    answerNextInputBox(QStringLiteral("Bo"));
+    menuItem(QStringLiteral("mnuExamsub1"))->trigger();
+    Window* splash = windows().find(QStringLiteral("frmSplash"));
+    QVERIFY(splash && splash->isVisible());
+    QApplication::setActiveWindow(splash);
+    auto* target = splash->findChild<QWidget*>(control);
+    QVERIFY(target);
+    target->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), target);
+    // As typed on a keyboard: through the window, to the control that has the focus.
+    QTest::keyClick(splash->windowHandle(), Qt::Key(key));
+    QTRY_VERIFY(!splash->isVisible());
+    QVERIFY(!splash->isLoaded());
+    QVERIFY(!windows().find(QStringLiteral("Dialog")) ||
+            !windows().find(QStringLiteral("Dialog"))->isVisible());
 }
 
 QTEST_MAIN(TakingTest)

@@ -9,10 +9,13 @@
 #include "store/Database.h"
 #include "taking/Form211.h"
 #include "taking/Form5.h"
+#include "tests/support/AccessibleSupport.h"
 #include "tests/support/ScreenSupport.h"
 #include "tests/support/TestSupport.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QImage>
 #include <QLabel>
@@ -145,6 +148,7 @@ private slots:
     void reviewEditsReachTheNextScore();
     void reviewClockAndReopening();
     void emptyAnswerKey();
+    void reviewIsReadableAndPressable();
 };
 
 void WindowsTest::init()
@@ -239,7 +243,8 @@ void WindowsTest::exhibitsFromEveryScreen()
     openExam();
     for (const auto& [id, size] : {std::pair{1, QSize(40, 30)}, std::pair{2, QSize(70, 50)}}) {
         examGoTo(id);
-        auto* button = control<QLabel>(QStringLiteral("Form211"), QStringLiteral("Picture1"));
+        auto* button =
+            control<QAbstractButton>(QStringLiteral("Form211"), QStringLiteral("Picture1"));
         QVERIFY(button->isVisibleTo(exam()));
         QTest::mouseClick(button, Qt::LeftButton);
         Window* exhibit = windows().find(QStringLiteral("Form2C"));
@@ -300,8 +305,9 @@ void WindowsTest::missingExhibitPicture()
     examGoTo(3);
     QString message;
     pressOnNextModal(QStringLiteral("OK"), &message);
-    QTest::mouseClick(control<QLabel>(QStringLiteral("Form211"), QStringLiteral("Picture1")),
-                      Qt::LeftButton);
+    QTest::mouseClick(
+        control<QAbstractButton>(QStringLiteral("Form211"), QStringLiteral("Picture1")),
+        Qt::LeftButton);
     QVERIFY2(message.contains(QStringLiteral("\"missing.png\"")), qPrintable(message));
     QVERIFY(exam()->isVisible());
     QVERIFY(!windows().find(QStringLiteral("Form2C")) ||
@@ -460,6 +466,66 @@ void WindowsTest::emptyAnswerKey()
     QCOMPARE(screen->reviewQuestionNumber(), qint16(1));
     screen->cmdEnd_Click();
     QVERIFY(windows().find(QStringLiteral("Form1"))->isVisible());
+}
+
+void WindowsTest::reviewIsReadableAndPressable()
+{
+    WorkingDirectory dir;
+    makeWindowBank();
+    openReview();
+    ReviewScreen* screen = review();
+    screen->Timer1_Timer();
+    reviewGoTo(2); // a question with an exhibit: the control shows in both editions
+    QStringList findings = accessibilityFindings(screen);
+    QVERIFY2(findings.isEmpty(), qPrintable(findings.join(u'\n')));
+    expectReadAsShown(QStringLiteral("Form11"), QStringLiteral("LblRec_Count11"),
+                      QStringLiteral("Label2"));
+    QCOMPARE(
+        accessibleName(control<QLabel>(QStringLiteral("Form11"), QStringLiteral("LblRec_Count11"))),
+        QStringLiteral("2"));
+    expectReadAsShown(QStringLiteral("Form11"), QStringLiteral("lblClock"));
+    QCOMPARE(accessibleName(control<QLabel>(QStringLiteral("Form11"), QStringLiteral("lblClock"))),
+             QStringLiteral("00:00:01"));
+    for (const char* name : {"cmdPrevQ", "CmdNextQ", "cmdEnd"})
+        QVERIFY2(
+            accessibleActions(control<QWidget>(QStringLiteral("Form11"), QString::fromLatin1(name)))
+                .contains(QAccessibleActionInterface::pressAction()),
+            name);
+    QCOMPARE(
+        accessibleName(control<QPushButton>(QStringLiteral("Form11"), QStringLiteral("cmdEnd"))),
+        QStringLiteral("End"));
+
+    // The exhibit control, a picture in the demo and a captioned button in the full edition, is
+    // pressed by a screen reader and by Alt+X, and comes back to the same question.
+    auto* exhibit = control<QAbstractButton>(QStringLiteral("Form11"), QStringLiteral("Picture1"));
+    QVERIFY(exhibit && exhibit->isVisibleTo(screen));
+    QCOMPARE(accessibleName(exhibit), QStringLiteral("Exhibit"));
+    auto exhibitShown = [] {
+        Window* w = windows().find(QStringLiteral("Form2C"));
+        return w && w->isVisible();
+    };
+    QVERIFY(doAccessibleAction(exhibit, QAccessibleActionInterface::pressAction()));
+    QTRY_VERIFY(exhibitShown());
+    QCOMPARE(shownPicture(), QSize(70, 50));
+    control<QPushButton>(QStringLiteral("Form2C"), QStringLiteral("Command1"))->click();
+    QTRY_VERIFY(screen->isVisible() && !exhibitShown());
+    QApplication::setActiveWindow(screen);
+    QTest::keyClick(screen->windowHandle(), Qt::Key_X, Qt::AltModifier);
+    QTRY_VERIFY(exhibitShown());
+    control<QPushButton>(QStringLiteral("Form2C"), QStringLiteral("Command1"))->click();
+    QTRY_VERIFY(screen->isVisible() && !exhibitShown());
+    QCOMPARE(reviewId(), 2);
+
+    // An option chosen through a screen reader is shown and, as a click, stores nothing.
+    reviewGoTo(9);
+    QVERIFY(doAccessibleAction(reviewOption(4), QAccessibleActionInterface::toggleAction()));
+    QVERIFY(reviewOption(4)->isChecked());
+    QVERIFY(!reviewCheck(4)->isChecked());
+    screen->CmdNextQ_Click();
+    QCOMPARE(queryInt(QStringLiteral(
+                 "SELECT correctanswer1 + correctanswer2 + correctanswer3 + correctanswer4 "
+                 "FROM exam11 WHERE ID = 9")),
+             0);
 }
 
 QTEST_MAIN(WindowsTest)
