@@ -14,6 +14,9 @@ packages=(
     clang libclang-rt-14-dev
     lintian
     poppler-utils
+    # The real-display tests: an X server, a window manager, the session and accessibility
+    # buses, real input, window and screen inspection, and a screen reader's view.
+    xvfb openbox dbus at-spi2-core python3-pyatspi xdotool x11-utils imagemagick
 )
 
 missing=()

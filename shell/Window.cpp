@@ -48,6 +48,13 @@ void Window::showOnScreen()
     if (!testAttribute(Qt::WA_Resized))
         resize(firstSize());
     if (!m_maximized) {
+        // A window that was never placed opens in the middle of the screen, where a candidate
+        // looks, rather than wherever the window manager (or, without one, the corner) puts it.
+        if (const QScreen* where = screen(); where && !testAttribute(Qt::WA_Moved)) {
+            QRect placed(QPoint(), frameGeometry().size().expandedTo(size()));
+            placed.moveCenter(where->availableGeometry().center());
+            move(placed.topLeft());
+        }
         show();
         return;
     }

@@ -5,6 +5,7 @@
 # user's bank as it is.
 set -euo pipefail
 build="$1"
+here="$(cd "$(dirname "$0")" && pwd)"
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
 (cd "$build" && cpack -G DEB -B "$tmp/debs" >/dev/null)
@@ -22,6 +23,12 @@ for edition in pro demo; do
             "$root/usr/bin/tavro-$edition"
     }
     run
+    # The installed program, started from its menu entry's command on a real display, shows
+    # every window of the road.
+    if [ "$edition" = pro ]; then
+        /usr/bin/python3 "$here/display/road.py" --installed "$root/usr/bin/tavro-$edition" \
+            --home "$home" --edition "$edition"
+    fi
     work="$home/.local/share/corvanti/$edition"
     [ -f "$work/$bank" ] || { echo "package_test: no bank in $work"; exit 1; }
     ls "$work"/*.png >/dev/null 2>&1 || { echo "package_test: no exhibits in $work"; exit 1; }
