@@ -1,10 +1,38 @@
 // Start-up of both programs: the edition is whichever one this program was linked with.
 #include "app/Windows.h"
 #include "shell/AppInfo.h"
+#include "shell/Window.h"
 #include "shell/WindowRegistry.h"
+#include "store/Database.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QTimer>
+#include <QWidget>
+
+namespace {
+
+// For start-up measurements: ends the program once the window, shown, has painted itself. On a
+// display server the window paints only when the server has mapped and exposed it; the event
+// loop's next turn, after the paint, hands the picture to the server.
+class QuitAtFirstPaint : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && static_cast<QWidget*>(watched)->isVisible() &&
+            !m_quitting) {
+            m_quitting = true;
+            QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+        }
+        return false;
+    }
+
+private:
+    bool m_quitting = false;
+};
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -12,13 +40,18 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(AppInfo::title);
     // The program ends only through Exit (or the main window's close control) answered Yes.
     QApplication::setQuitOnLastWindowClosed(false);
+    // The bank stays open between uses for the whole run; its end copies the log into the bank.
+    Database::KeepOpen keepBankOpen;
 
     registerAllWindows();
-    WindowRegistry::instance().show(QStringLiteral("Form1"));
-    // For start-up measurements: end as soon as the main window has been shown.
-    if (qEnvironmentVariableIsSet("CORVANTI_QUIT_WHEN_SHOWN"))
-        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+    WindowRegistry& windows = WindowRegistry::instance();
+    windows.show(QStringLiteral("Form1"));
+    // Painting waits for the event loop, so the watch begins in time.
+    if (qEnvironmentVariableIsSet("CORVANTI_QUIT_WHEN_SHOWN")) {
+        if (Window* main = windows.find(QStringLiteral("Form1")))
+            main->installEventFilter(new QuitAtFirstPaint(&app));
+    }
     const int result = QApplication::exec();
-    WindowRegistry::instance().releaseAll();
+    windows.releaseAll();
     return result;
 }

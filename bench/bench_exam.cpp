@@ -10,6 +10,7 @@
 #include "shell/WindowRegistry.h"
 #include "store/AnswerFlags.h"
 #include "store/Database.h"
+#include "store/Schema.h"
 #include "taking/DrawQuestionSet.h"
 #include "taking/Form211.h"
 
@@ -18,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <benchmark/benchmark.h>
+#include <optional>
 
 namespace {
 
@@ -49,7 +51,40 @@ long residentKiB()
     return 0;
 }
 
+// The bank kept open between uses, as in the programs; ended and begun again to measure the
+// first exam of a run.
+std::optional<Database::KeepOpen>& keepOpen()
+{
+    static std::optional<Database::KeepOpen> keep;
+    return keep;
+}
+
+// The first draw of a run: the bank is opened anew, and only what the program does before the
+// draw has run on it (the exam menu's check of the tables, the exam screen's reset of answers).
 void BM_Draw(benchmark::State& state)
+{
+    enterBank(state);
+    quint64 seed = 1;
+    for (auto _ : state) {
+        state.PauseTiming();
+        keepOpen().reset();
+        keepOpen().emplace();
+        {
+            Database db = Database::open(bankFile());
+            Schema::requireExamTables(db, 1);
+            ResetAnswerFlags(db, 1);
+        }
+        // The event loop turns while the name prompt, the exam information and the notice show.
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        int count = editionSettings().DrawSize;
+        if (DrawQuestionSet(count, {QString(), seed++}) != DrawOutcome::Drawn)
+            state.SkipWithError("draw failed");
+    }
+}
+
+// A later draw of the same run, on the connection the earlier ones kept open.
+void BM_DrawAgain(benchmark::State& state)
 {
     enterBank(state);
     quint64 seed = 1;
@@ -210,6 +245,7 @@ void sizes(benchmark::internal::Benchmark* b)
 } // namespace
 
 BENCHMARK(BM_Draw)->Apply(sizes);
+BENCHMARK(BM_DrawAgain)->Apply(sizes);
 BENCHMARK(BM_DrawRefused)->Apply(sizes);
 BENCHMARK(BM_OpenExamScreen)->Apply(sizes);
 BENCHMARK(BM_NextWithAnswer)->Apply(sizes);
@@ -225,6 +261,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    keepOpen().emplace();
     registerAllWindows();
     // A bank too small for the draw is refused with a message; here nobody reads it.
     Ops::setMessageBoxHandler([](const QString&) { return int(Ops::Ok); });
@@ -232,5 +269,6 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     windows().releaseAll();
+    keepOpen().reset();
     return 0;
 }

@@ -9,7 +9,7 @@ packages=(
     libbenchmark-dev
     fonts-dejavu-core
     clang-format
-    sqlite3
+    sqlite3 libsqlite3-dev
     python3 gnuplot-nox
     clang libclang-rt-14-dev
     lintian

@@ -4,16 +4,23 @@
 #include "store/Recordset.h"
 #include "store/StoreError.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTimer>
 #include <QUrl>
 #include <atomic>
 #include <optional>
+#include <sqlite3.h>
 #include <sys/stat.h>
+#include <tuple>
+#include <utility>
 
 namespace {
 
@@ -29,6 +36,9 @@ QString openUri(const QFileInfo& file)
     const QByteArray path = QUrl::toPercentEncoding(file.absoluteFilePath(), "/");
     return QStringLiteral("file:") + QString::fromLatin1(path) + QStringLiteral("?mode=rw");
 }
+
+// How long a statement waits for a bank that another program holds busy.
+constexpr int busyTimeoutMs = 5000;
 
 std::function<void(QSqlDatabase&)>& connectionHook()
 {
@@ -50,7 +60,111 @@ QString openFailure(const QString& fileName, const QString& reason)
     return QStringLiteral("The question bank \"%1\" could not be opened: %2").arg(fileName, reason);
 }
 
+// The connection kept open between uses while a Database::KeepOpen lives, and how many
+// connections on each file (by absolute path) are in use.
+struct Keeper {
+    int holders = 0;
+    std::optional<Database> kept;
+    QHash<QString, int> inUse;
+    bool checkpointPending = false;
+    // What a kept connection saw at its last quiet moment: its name, the file's data version
+    // (changed by other connections' commits) and its own count of changed rows.
+    std::optional<std::tuple<QString, qint64, qint64>> quietState;
+};
+
+// The one number a pragma returns, read through the engine's own interface.
+std::optional<qint64> pragmaValue(sqlite3* connection, const char* pragma)
+{
+    sqlite3_stmt* statement = nullptr;
+    std::optional<qint64> value;
+    if (sqlite3_prepare_v2(connection, pragma, -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW)
+        value = sqlite3_column_int64(statement, 0);
+    sqlite3_finalize(statement);
+    return value;
+}
+
+Keeper& keeper()
+{
+    // Never destroyed: the kept connection is closed by the end of the last KeepOpen, while the
+    // engine's driver is still there.
+    static Keeper* k = new Keeper;
+    return *k;
+}
+
 } // namespace
+
+void Database::dropKept()
+{
+    if (std::optional<Database> old = std::exchange(keeper().kept, std::nullopt))
+        old->closeConnection();
+}
+
+Database::KeepOpen::KeepOpen()
+{
+    ++keeper().holders;
+}
+
+Database::KeepOpen::~KeepOpen()
+{
+    if (--keeper().holders == 0)
+        dropKept();
+}
+
+bool Database::keepsOpen(const QString& path)
+{
+    return keeper().kept && keeper().kept->m_path == path;
+}
+
+bool Database::checkpointWhenQuiet()
+{
+    Keeper& k = keeper();
+    if (!k.kept || k.inUse.value(k.kept->m_path) > 0)
+        return false;
+    Database& db = *k.kept;
+    sqlite3* connection = db.engine();
+    if (!connection)
+        return false;
+    const auto state = [&]() -> std::optional<std::tuple<QString, qint64, qint64>> {
+        const std::optional<qint64> version = pragmaValue(connection, "PRAGMA data_version");
+        if (!version)
+            return std::nullopt;
+        return std::tuple{db.m_connectionName, *version,
+                          qint64(sqlite3_total_changes64(connection))};
+    };
+    // Nothing committed since the last quiet moment: the log holds nothing new to copy.
+    const auto before = state();
+    if (before && before == k.quietState)
+        return true;
+    // Nothing is written into a file that is no longer in its place; the next open drops it.
+    const auto identity = fileIdentity(db.m_path);
+    if (!identity || identity->first != db.m_device || identity->second != db.m_inode)
+        return false;
+    // Neither step waits for another program that holds the bank: a later quiet moment, or the
+    // close at the end, does what this one could not.
+    sqlite3_busy_timeout(connection, 0);
+    // A passive checkpoint copies the log into the bank; with synchronous NORMAL it flushes the
+    // log, then the bank, to disk.
+    int logFrames = -1, copied = -1;
+    const bool whole = sqlite3_wal_checkpoint_v2(connection, nullptr, SQLITE_CHECKPOINT_PASSIVE,
+                                                 &logFrames, &copied) == SQLITE_OK &&
+                       logFrames == copied;
+    // The first write after a whole checkpoint starts the log afresh and flushes its new header
+    // to disk. Done here, by rewriting the header page of the bank with the value it holds, that
+    // flush is not paid by the next exam's draw.
+    if (whole) {
+        if (const std::optional<qint64> userVersion =
+                pragmaValue(connection, "PRAGMA user_version"))
+            sqlite3_exec(
+                connection,
+                QByteArray("PRAGMA user_version = " + QByteArray::number(*userVersion)).constData(),
+                nullptr, nullptr, nullptr);
+    }
+    sqlite3_busy_timeout(connection, busyTimeoutMs);
+    if (whole)
+        k.quietState = state();
+    return whole;
+}
 
 QString quoteName(const QString& name)
 {
@@ -65,6 +179,7 @@ Database Database::open(const QString& fileName, const QString& connect)
     (void)ConnectString::parse(connect);
 
     const QFileInfo file(fileName);
+    Keeper& k = keeper();
     if (!file.exists())
         throw StoreError(
             openFailure(fileName, QStringLiteral("there is no such file in the folder %1.")
@@ -78,12 +193,29 @@ Database Database::open(const QString& fileName, const QString& connect)
             fileName, QStringLiteral("the file is read-only, so answers could not be stored. "
                                      "Make the file writable and try again.")));
 
+    // The kept connection serves the file it was opened on, and no other: a bank replaced
+    // under the same name is opened anew.
+    const QString path = file.absoluteFilePath();
+    if (k.kept && k.kept->m_path == path) {
+        const auto identity = fileIdentity(path);
+        if (identity && identity->first == k.kept->m_device &&
+            identity->second == k.kept->m_inode) {
+            Database db = std::move(*k.kept);
+            k.kept.reset();
+            db.m_fileName = fileName;
+            ++k.inUse[path];
+            return db;
+        }
+        dropKept();
+    }
+
     Database db;
     db.m_fileName = fileName;
     db.m_connectionName = nextConnectionName();
     db.m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), db.m_connectionName);
     db.m_db.setDatabaseName(openUri(file));
-    db.m_db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=5000"));
+    db.m_db.setConnectOptions(
+        QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs));
     if (!db.m_db.open())
         throw StoreError(openFailure(fileName, db.m_db.lastError().text()));
 
@@ -102,13 +234,14 @@ Database Database::open(const QString& fileName, const QString& connect)
         !probe.exec(QStringLiteral("PRAGMA synchronous = NORMAL")))
         throw StoreError(openFailure(fileName, probe.lastError().databaseText()));
     probe.finish();
-    db.m_path = file.absoluteFilePath();
+    db.m_path = path;
     if (const auto identity = fileIdentity(db.m_path)) {
         db.m_device = identity->first;
         db.m_inode = identity->second;
     }
     if (connectionHook())
         connectionHook()(db.m_db);
+    ++k.inUse[path];
     return db;
 }
 
@@ -151,10 +284,65 @@ void Database::close()
 {
     if (m_connectionName.isEmpty())
         return;
+    Keeper& k = keeper();
+    const bool kept = k.kept && &*k.kept == this;
+    if (!kept) {
+        auto use = k.inUse.find(m_path);
+        if (use != k.inUse.end() && --*use <= 0)
+            k.inUse.erase(use);
+    }
+    if (kept || k.holders == 0 || !idle()) {
+        closeConnection();
+        return;
+    }
+    // Kept for the next open, in place of the one kept before (closed now: another connection,
+    // this one, stays open on the file, so that close runs no checkpoint when it is the same).
+    std::optional<Database> previous = std::exchange(k.kept, std::nullopt);
+    k.kept.emplace(std::move(*this));
+    if (previous)
+        previous->closeConnection();
+    // The last connection in use on the file has closed: the log is copied into the bank at the
+    // event loop's next turn, when nothing else is running, unless another use has begun.
+    if (!k.inUse.contains(k.kept->m_path) && !k.checkpointPending && QCoreApplication::instance()) {
+        k.checkpointPending = true;
+        QTimer::singleShot(0, QCoreApplication::instance(), [] {
+            keeper().checkpointPending = false;
+            checkpointWhenQuiet();
+        });
+    }
+}
+
+void Database::closeConnection()
+{
+    if (m_connectionName.isEmpty())
+        return;
     m_db.close();
     m_db = QSqlDatabase();
     QSqlDatabase::removeDatabase(m_connectionName);
     m_connectionName.clear();
+}
+
+sqlite3* Database::engine() const
+{
+    if (!m_db.isOpen())
+        return nullptr;
+    const QVariant handle = m_db.driver()->handle();
+    if (qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(handle.constData());
+}
+
+bool Database::idle()
+{
+    sqlite3* connection = engine();
+    if (!connection || !sqlite3_get_autocommit(connection))
+        return false;
+    for (sqlite3_stmt* s = sqlite3_next_stmt(connection, nullptr); s;
+         s = sqlite3_next_stmt(connection, s)) {
+        if (sqlite3_stmt_busy(s))
+            return false;
+    }
+    return true;
 }
 
 QString Database::failureText(const QString& reason) const
@@ -217,6 +405,7 @@ void Database::requirePresent() const
 void Database::setConnectionHook(std::function<void(QSqlDatabase&)> setUp)
 {
     connectionHook() = std::move(setUp);
+    dropKept();
 }
 
 int Database::execute(const QString& sql, const QVariantList& values)

@@ -6,6 +6,7 @@
 #include <QVariantList>
 #include <functional>
 
+struct sqlite3;
 class QSqlError;
 class QSqlQuery;
 class Recordset;
@@ -18,6 +19,31 @@ enum class RecordsetKind { Table = 1, Dynaset = 2 };
 /// later through another sees. Values from outside reach SQL only as bound values.
 class Database {
 public:
+    /// While one lives (the programs hold one for their whole run) the bank stays open between
+    /// uses. A connection closed without a running statement or an open transaction is kept,
+    /// idle, instead of being closed; the next open of the same file takes it up again, as long
+    /// as the name still leads to the file it was opened on. One connection is kept at most.
+    /// Opening a file anew, and the write-ahead log's checkpoint with its flushes to disk that
+    /// the last connection's close runs, are then paid once per run instead of once per use.
+    /// Ending it closes the kept connection: that close copies the log into the bank.
+    class KeepOpen {
+    public:
+        KeepOpen();
+        ~KeepOpen();
+        KeepOpen(const KeepOpen&) = delete;
+        KeepOpen& operator=(const KeepOpen&) = delete;
+    };
+
+    /// Copies the write-ahead log into the bank and flushes both to disk through the kept
+    /// connection, when no other connection on its file is open in this program: the quiet
+    /// moment after an exam's or a review's screens have closed. Returns whether it copied the
+    /// whole log. It never waits: what another program holds, a later checkpoint copies. While a
+    /// connection is kept, closing the last other one on its file calls this at the event loop's
+    /// next turn.
+    static bool checkpointWhenQuiet();
+    /// Whether a connection is kept open, idle, on the file at `path` (an absolute path).
+    static bool keepsOpen(const QString& path);
+
     /// Opens `fileName` (a bare name is looked up in the working directory). The file must exist,
     /// be writable and be an SQLite database; otherwise throws StoreError naming the file and
     /// what is wrong. Never creates a file. `connect` is a connect string (see ConnectString).
@@ -56,13 +82,16 @@ public:
     void requireFields(const QString& table, const QStringList& fields);
 
     bool isOpen() const;
+    /// Ends this use of the connection: it is kept for the next open while a KeepOpen lives and
+    /// the connection is idle, closed otherwise.
     void close();
     /// Fails unless the file opened is still there under its name: a bank deleted, or replaced
     /// by another file, while the program runs would take every later answer with it unseen.
     /// Every write checks this first.
     void requirePresent() const;
     /// Runs `setUp` on every connection opened from now on, after the program's own settings;
-    /// an empty function stops it. For tests that give a connection limits (a full disk).
+    /// an empty function stops it. A kept connection is closed, so the next open is a new one.
+    /// For tests that give a connection limits (a full disk).
     static void setConnectionHook(std::function<void(QSqlDatabase&)> setUp);
     const QString& fileName() const { return m_fileName; }
     QSqlDatabase& handle() { return m_db; }
@@ -76,6 +105,14 @@ public:
 
 private:
     Database() = default;
+    /// The engine's own connection, for what Qt SQL does not offer; null when closed.
+    sqlite3* engine() const;
+    /// Whether the connection runs no statement and holds no transaction.
+    bool idle();
+    /// Closes the connection itself, whatever KeepOpen says.
+    void closeConnection();
+    /// Closes the kept connection, if there is one.
+    static void dropKept();
     void begin();
     void commit();
     void rollback();

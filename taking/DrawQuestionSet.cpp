@@ -13,6 +13,7 @@
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -42,7 +43,6 @@ DrawOutcome DrawQuestionSet(int& count, const DrawOptions& options)
             exam.moveLast();
             last = exam.field(QStringLiteral("ID")).toInt();
         }
-        Recordset draw = db.openRecordset(QStringLiteral("tblrandom"), RecordsetKind::Dynaset);
         // Whether the bank holds enough questions, without counting every one of a large bank.
         if (!exam.holdsAtLeast(count)) {
             outcome = DrawOutcome::BankTooSmall;
@@ -82,16 +82,10 @@ DrawOutcome DrawQuestionSet(int& count, const DrawOptions& options)
         const double expected = double(count) * range / double(available - count + 2);
         const qint64 maxAttempts = std::max<qint64>(100000, qint64(expected * 50.0));
         exam.setIndex(QStringLiteral("primaryKey"));
-        // Candidates are drawn in batches and looked up in the bank together, by key; each is then
-        // kept or rejected in draw order, exactly as one at a time. A candidate seen before is
-        // not looked up again: a bank with gaps, or one hardly larger than the draw, offers the
-        // same candidates again and again.
-        constexpr int batchSize = 64;
-        QStringList marks;
-        for (int b = 0; b < batchSize; ++b)
-            marks.append(QStringLiteral("?"));
-        QSqlQuery lookup(db.handle());
-        lookup.setForwardOnly(true);
+        // Candidates are drawn ahead, a batch at a time, and those not seen before are looked up
+        // in the bank together, by key, in one statement; then each candidate is kept or rejected
+        // in draw order, exactly as one at a time. A bank with gaps, or one hardly larger than
+        // the draw, offers the same candidates again and again: each is looked up once.
         // The bank's index of IDs answers the lookups from a few small pages, where it exists.
         QSqlQuery hasIndex = db.query(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = "
                                                      "'index' AND name = ?"),
@@ -100,50 +94,84 @@ DrawOutcome DrawQuestionSet(int& count, const DrawOptions& options)
                                                       quoteName(Schema::idIndex(examNumber))
                                                 : QString();
         hasIndex.finish();
-        if (!lookup.prepare(
-                QStringLiteral("SELECT ID FROM %1%2 WHERE ID IN (%3)")
-                    .arg(quoteName(Schema::examTable(examNumber)), indexed, marks.join(u','))))
+        // The candidates are bound as one list of numbers.
+        QSqlQuery lookup(db.handle());
+        lookup.setForwardOnly(true);
+        if (!lookup.prepare(QStringLiteral("SELECT ID FROM %1%2 WHERE ID IN "
+                                           "(SELECT value FROM json_each(?))")
+                                .arg(quoteName(Schema::examTable(examNumber)), indexed)))
             db.fail(lookup.lastError());
         QHash<qint32, bool> inBank;
-        // The draw table holds exactly the questions kept so far, in this transaction.
+        qint64 lookedUp = 0, found = 0;
         QSet<qint32> drawn;
-        int i = 1;
+        QVector<qint32> kept;
+        kept.reserve(count);
+        QVector<qint32> batch;
         qint64 attempt = 0;
-        while (i != count) {
-            QVector<qint32> batch(batchSize);
-            for (qint32& candidate : batch)
+        while (kept.size() + 1 != count) {
+            // A batch as large as the questions still wanted take on average, going by the share
+            // of candidates found so far, and at most twice the one before: every candidate
+            // looked up past the last one kept is read for nothing.
+            const qint64 wanted = count - 1 - kept.size();
+            qint64 size = wanted + wanted / 8 + 8;
+            if (lookedUp > 0) {
+                const double present = (double(found) + 1.0) / (double(lookedUp) + 2.0);
+                const double keptChance =
+                    std::max(present - double(kept.size()) / range, 1.0 / range);
+                size = std::clamp(qint64(std::ceil(double(wanted) / keptChance)), qint64(16),
+                                  std::min(qint64(4096), 2 * qint64(batch.size())));
+            }
+            batch.resize(size);
+            QByteArray unseen = "[";
+            for (qint32& candidate : batch) {
                 candidate = qint32(std::floor(range * random.generateDouble() + double(first)));
-            for (int b = 0; b < batchSize; ++b)
-                lookup.bindValue(b, inBank.contains(batch[b]) ? QVariant() : QVariant(batch[b]));
-            if (!lookup.exec())
-                db.fail(lookup.lastError());
-            for (qint32 candidate : batch)
-                inBank.insert(candidate, inBank.value(candidate, false));
-            while (lookup.next())
-                inBank.insert(lookup.value(0).toInt(), true);
-            lookup.finish();
-            for (int b = 0; b < batchSize && i != count; ++b, ++attempt) {
-                if (attempt >= maxAttempts) {
+                if (!inBank.contains(candidate)) {
+                    inBank.insert(candidate, false);
+                    unseen += QByteArray::number(candidate) + ',';
+                    ++lookedUp;
+                }
+            }
+            if (unseen.size() > 1) {
+                unseen.back() = ']';
+                lookup.bindValue(0, QString::fromLatin1(unseen));
+                if (!lookup.exec())
+                    db.fail(lookup.lastError());
+                while (lookup.next()) {
+                    inBank.insert(lookup.value(0).toInt(), true);
+                    ++found;
+                }
+                lookup.finish();
+            }
+            for (qint32 candidate : batch) {
+                if (kept.size() + 1 == count)
+                    break;
+                if (attempt++ >= maxAttempts) {
                     count -= 1;
                     outcome = DrawOutcome::CannotFinish;
                     message = QStringLiteral("The questions of this exam could not be drawn from "
                                              "the question bank \"%1\" after %2 attempts.")
                                   .arg(fileName)
                                   .arg(maxAttempts);
-                    db.execute(QStringLiteral("delete from tblrandom;"));
                     return;
                 }
-                const qint32 candidate = batch[b];
                 if (!inBank.value(candidate) || drawn.contains(candidate))
                     continue;
-                draw.addNew();
-                draw.setField(QStringLiteral("sl_no"), i);
-                draw.setField(QStringLiteral("ID"), candidate);
-                draw.update();
                 drawn.insert(candidate);
-                ++i;
+                kept.append(candidate);
             }
         }
+        // The kept questions go into the draw table together: sl_no 1 to the request, in draw
+        // order.
+        QByteArray ids = "[";
+        for (qint32 id : kept)
+            ids += QByteArray::number(id) + ',';
+        if (kept.isEmpty())
+            ids += ']';
+        else
+            ids.back() = ']';
+        db.execute(QStringLiteral("INSERT INTO tblrandom (sl_no, ID) SELECT key + 1, value FROM "
+                                  "json_each(?)"),
+                   {QString::fromLatin1(ids)});
     });
     if (!message.isEmpty())
         Ops::messageBox(message);

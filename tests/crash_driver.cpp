@@ -5,6 +5,7 @@
 #include "shell/Ops.h"
 #include "shell/SharedState.h"
 #include "shell/WindowRegistry.h"
+#include "store/Database.h"
 #include "taking/Form211.h"
 
 #include <QApplication>
@@ -20,6 +21,8 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     if (argc < 3)
         return 2;
+    // The bank stays open between uses, as in the programs.
+    Database::KeepOpen keepBankOpen;
     QDir::setCurrent(QString::fromLocal8Bit(argv[1]));
     QRandomGenerator random(QByteArray(argv[2]).toULongLong());
     registerAllWindows();

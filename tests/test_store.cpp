@@ -9,6 +9,7 @@
 
 #include <QCheckBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSqlQuery>
@@ -52,6 +53,11 @@ private slots:
     void connectStrings();
     void busyBankIsReported();
     void lostOrFullBankIsReported();
+    void keptConnectionServesOnlyTheFileItWasOpenedOn_data();
+    void keptConnectionServesOnlyTheFileItWasOpenedOn();
+    void onlyAnIdleConnectionIsKept();
+    void keptConnectionWaitsNoLongerForABusyBank();
+    void quietMomentsAndTheEndPutCommitsIntoTheBankFile();
 };
 
 void StoreTest::badFiles_data()
@@ -412,6 +418,178 @@ void StoreTest::lostOrFullBankIsReported()
     } catch (const StoreError& e) {
         QVERIFY2(e.message().contains(QStringLiteral("the disk is full")), qPrintable(e.message()));
     }
+}
+
+// While the bank is kept open, every open still checks the file as a first open does: a bank
+// deleted, replaced or made read-only under the kept connection is never used through it.
+void StoreTest::keptConnectionServesOnlyTheFileItWasOpenedOn_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("reason"); // empty: the open succeeds on the file now there
+    QTest::addColumn<int>("questions");  // the questions the open then finds
+    QTest::newRow("untouched") << "none" << QString() << 3;
+    QTest::newRow("deleted") << "delete"
+                             << "there is no such file" << 0;
+    QTest::newRow("replaced") << "replace" << QString() << 5;
+    QTest::newRow("made read-only") << "readonly"
+                                    << "read-only" << 0;
+}
+
+void StoreTest::keptConnectionServesOnlyTheFileItWasOpenedOn()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, reason);
+    QFETCH(int, questions);
+    WorkingDirectory dir;
+    makeBank(bank, 1, questionRange(3));
+    makeBank(QStringLiteral("other.mdb"), 1, questionRange(5));
+    Database::KeepOpen keep;
+    const QString path = QFileInfo(bank).absoluteFilePath();
+    {
+        Database db = Database::open(bank);
+        QCOMPARE(scalar(db, QStringLiteral("SELECT count(*) FROM exam1")), 3);
+    }
+    QVERIFY(Database::keepsOpen(path));
+    if (change == QLatin1String("delete")) {
+        QVERIFY(QFile::remove(bank));
+    } else if (change == QLatin1String("replace")) {
+        QVERIFY(QFile::remove(bank));
+        QVERIFY(QFile::copy(QStringLiteral("other.mdb"), bank));
+    } else if (change == QLatin1String("readonly")) {
+        QVERIFY(QFile::setPermissions(bank, QFile::ReadOwner));
+    }
+    const QString message = openError(bank);
+    QVERIFY2(reason.isEmpty() ? message.isEmpty() : message.contains(reason), qPrintable(message));
+    if (reason.isEmpty()) {
+        Database db = Database::open(bank);
+        QCOMPARE(scalar(db, QStringLiteral("SELECT count(*) FROM exam1")), questions);
+        db.execute(QStringLiteral("UPDATE exam1 SET correctanswer1 = 1 WHERE ID = 1"));
+    }
+    if (change == QLatin1String("readonly"))
+        QFile::setPermissions(bank, QFile::ReadOwner | QFile::WriteOwner);
+}
+
+// A connection closed in the middle of a transaction or of a statement is closed, not kept: the
+// transaction is rolled back as a close does, and the next user gets a clean connection.
+void StoreTest::onlyAnIdleConnectionIsKept()
+{
+    WorkingDirectory dir;
+    makeBank(bank, 1, questionRange(3));
+    Database::KeepOpen keep;
+    const QString path = QFileInfo(bank).absoluteFilePath();
+    {
+        Database db = Database::open(bank);
+        db.execute(QStringLiteral("BEGIN"));
+        db.execute(QStringLiteral("INSERT INTO tblrandom VALUES (1, 1)"));
+    }
+    QVERIFY(!Database::keepsOpen(path));
+    {
+        Database db = Database::open(bank);
+        QSqlQuery rows = db.query(QStringLiteral("SELECT ID FROM exam1"));
+        QVERIFY(rows.next());
+        db.close();
+    }
+    QVERIFY(!Database::keepsOpen(path));
+    {
+        Database db = Database::open(bank);
+        QCOMPARE(scalar(db, QStringLiteral("SELECT count(*) FROM tblrandom")), 0);
+        db.transaction([&] { db.execute(QStringLiteral("INSERT INTO tblrandom VALUES (1, 1)")); });
+    }
+    QVERIFY(Database::keepsOpen(path));
+    // Taken up again by the next open, it is no longer kept while in use.
+    Database db = Database::open(bank);
+    QVERIFY(!Database::keepsOpen(path));
+    QCOMPARE(scalar(db, QStringLiteral("SELECT count(*) FROM tblrandom")), 1);
+}
+
+// A kept connection taken up again meets a bank that another program holds as a first open
+// does: it fails with the busy message, and works once the bank is free.
+void StoreTest::keptConnectionWaitsNoLongerForABusyBank()
+{
+    WorkingDirectory dir;
+    makeBank(bank, 1, questionRange(3));
+    // No wait at all, so the test takes no real time; the program waits a bounded time.
+    Database::setConnectionHook([](QSqlDatabase& connection) {
+        QSqlQuery(QStringLiteral("PRAGMA busy_timeout = 0"), connection);
+    });
+    {
+        Database::KeepOpen keep;
+        Database other = Database::open(bank);
+        {
+            Database first = Database::open(bank);
+        }
+        QVERIFY(Database::keepsOpen(QFileInfo(bank).absoluteFilePath()));
+        other.execute(QStringLiteral("BEGIN IMMEDIATE"));
+        other.execute(QStringLiteral("UPDATE exam11 SET explanation = 'held' WHERE ID = 1"));
+        Database db = Database::open(bank);
+        const QString update = QStringLiteral("UPDATE exam1 SET correctanswer1 = 1 WHERE ID = 2");
+        try {
+            db.execute(update);
+            QFAIL("the write went through a held bank");
+        } catch (const StoreError& e) {
+            QVERIFY2(e.message().contains(QStringLiteral("the question bank is busy")),
+                     qPrintable(e.message()));
+        }
+        other.execute(QStringLiteral("COMMIT"));
+        db.execute(update);
+        QCOMPARE(scalar(db, QStringLiteral("SELECT correctanswer1 FROM exam1 WHERE ID = 2")), 1);
+    }
+    Database::setConnectionHook({});
+}
+
+// What is committed through a kept connection reaches the bank file itself (not only the log
+// beside it) at the next quiet moment, when no other connection is in use, and at the end.
+void StoreTest::quietMomentsAndTheEndPutCommitsIntoTheBankFile()
+{
+    WorkingDirectory dir;
+    makeBank(bank, 1, questionRange(3));
+    const auto inBankFileAlone = [](int id) {
+        // The bank file copied without its log: what a power loss would leave at worst. Read
+        // past the store, so the kept connection stays the bank's.
+        QFile::remove(QStringLiteral("alone.mdb"));
+        if (!QFile::copy(bank, QStringLiteral("alone.mdb")))
+            return -1;
+        int count = -1;
+        {
+            QSqlDatabase copy =
+                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("alone"));
+            copy.setDatabaseName(QStringLiteral("alone.mdb"));
+            QSqlQuery q(copy);
+            if (copy.open() &&
+                q.exec(QStringLiteral("SELECT count(*) FROM tblrandom WHERE ID = %1").arg(id)) &&
+                q.next())
+                count = q.value(0).toInt();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("alone"));
+        return count;
+    };
+    {
+        Database::KeepOpen keep;
+        Database reader = Database::open(bank);
+        {
+            Database db = Database::open(bank);
+            db.execute(QStringLiteral("INSERT INTO tblrandom VALUES (1, 1)"));
+        }
+        QVERIFY(QFile::exists(bank + QStringLiteral("-wal")));
+        QCOMPARE(inBankFileAlone(1), 0);
+        // Not quiet while another connection is in use.
+        QVERIFY(!Database::checkpointWhenQuiet());
+        QCoreApplication::processEvents();
+        QCOMPARE(inBankFileAlone(1), 0);
+        reader.close();
+        // The last connection in use has closed: the event loop's next turn copies the log.
+        QCoreApplication::processEvents();
+        QCOMPARE(inBankFileAlone(1), 1);
+
+        {
+            Database db = Database::open(bank);
+            db.execute(QStringLiteral("INSERT INTO tblrandom VALUES (2, 2)"));
+        }
+        QCOMPARE(inBankFileAlone(2), 0);
+    }
+    // The end closes the kept connection: the log is copied and removed.
+    QVERIFY(!QFile::exists(bank + QStringLiteral("-wal")));
+    QCOMPARE(inBankFileAlone(2), 1);
 }
 
 QTEST_MAIN(StoreTest)
