@@ -1,7 +1,9 @@
 #include "results/Form3.h"
 
 #include "editions/Edition.h"
+#include "results/History.h"
 #include "shell/Controls.h"
+#include "shell/ExamSession.h"
 #include "shell/Ops.h"
 #include "shell/SharedState.h"
 #include "shell/WindowRegistry.h"
@@ -235,6 +237,13 @@ void Form3::ComputeScoreSheet()
         m_verdict->setText(QStringLiteral("The score could not be computed."));
         return;
     }
+    // The finished exam joins the progress history beside the bank before the sheet shows. A
+    // history that cannot be written is reported once, and the sheet shows all the same.
+    Ops::guarded([&] {
+        RecordAttempt(state.ExamMode, m_score, state.CandidateName, QDateTime::currentDateTime(),
+                      examSession().secondsUsed);
+    });
+    examSession().secondsUsed = 0;
     m_scoreObtained->setText(QString::number(m_score.score) + QStringLiteral("/1000"));
     m_verdict->setText(m_score.passed ? QStringLiteral("Congratulations!")
                                       : QStringLiteral("Sorry, please try again!"));

@@ -2,6 +2,7 @@
 
 #include "editions/Edition.h"
 #include "results/Form3.h"
+#include "results/ProgressWindow.h"
 #include "results/WrongAnswers.h"
 #include "shell/WindowRegistry.h"
 
@@ -11,4 +12,5 @@ void registerResultsWindows()
     windows.add(QStringLiteral("Form3"), [] { return new Form3; });
     for (int n = 1; n <= editionSettings().ExamCount; ++n)
         windows.add(QStringLiteral("Form4%1").arg(n), [n] { return new WrongAnswers(n); });
+    windows.add(QStringLiteral("frmProgress"), [] { return new ProgressWindow; });
 }

@@ -64,6 +64,11 @@ Form1::Form1() : Window(QStringLiteral("Form1"))
         item->setEnabled(n <= examCount);
         connect(item, &QAction::triggered, this, [this, n] { startReview(n); });
     }
+    // The candidate's progress over every finished exam, after the reviews.
+    review->addSeparator();
+    connect(addItem(review, QStringLiteral("mnuProgress"), QStringLiteral("&Progress...")),
+            &QAction::triggered, this,
+            [] { WindowRegistry::instance().show(QStringLiteral("frmProgress")); });
 
     QMenu* help = bar->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("mnuhelp"));

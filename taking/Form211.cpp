@@ -2,6 +2,7 @@
 
 #include "editions/Edition.h"
 #include "shell/Clock.h"
+#include "shell/ExamSession.h"
 #include "shell/Exhibit.h"
 #include "shell/Ops.h"
 #include "shell/SharedState.h"
@@ -23,6 +24,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -85,6 +87,12 @@ Form211::Form211() : Window(QStringLiteral("Form211"))
     header->addSpacing(20);
     header->addWidget(numberCaption);
     header->addWidget(m_recCount);
+    // The candidate's mark to come back to this question; kept with the running exam only.
+    m_mark = new QCheckBox(QStringLiteral("Mar&k for review"), this);
+    m_mark->setObjectName(QStringLiteral("chkMark"));
+    m_mark->setAccessibleName(plainWords(m_mark->text()));
+    header->addSpacing(20);
+    header->addWidget(m_mark);
     header->addStretch();
     header->addWidget(m_pause);
     header->addSpacing(20);
@@ -138,6 +146,8 @@ Form211::Form211() : Window(QStringLiteral("Form211"))
     buttons->addWidget(m_showAnswer, 0, 1);
     buttons->addWidget(m_prev, 1, 0);
     buttons->addWidget(m_next, 1, 1);
+    m_overview = button(QStringLiteral("cmdOverview"), QStringLiteral("&Overview"), this);
+    buttons->addWidget(m_overview, 1, 2);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(header);
@@ -148,6 +158,7 @@ Form211::Form211() : Window(QStringLiteral("Form211"))
 
     // Tab order follows the screen from top to bottom.
     QWidget* order[] = {m_text1,
+                        m_mark,
                         m_pause,
                         m_picture1,
                         m_question,
@@ -166,7 +177,8 @@ Form211::Form211() : Window(QStringLiteral("Form211"))
                         m_endExam,
                         m_showAnswer,
                         m_prev,
-                        m_next};
+                        m_next,
+                        m_overview};
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 
@@ -200,6 +212,10 @@ Form211::Form211() : Window(QStringLiteral("Form211"))
     connect(m_picture1, &QAbstractButton::clicked, this, &Form211::Picture1_Click);
     connect(m_pause, &ClickableLabel::clicked, this, &Form211::LblPause_Click);
     connect(m_timer, &QTimer::timeout, this, &Form211::Timer1_Timer);
+    connect(m_overview, &QPushButton::clicked, this, &Form211::cmdOverview_Click);
+    // A screen reader's "Toggle" changes the box without a click, so follow its state.
+    connect(m_mark, &QCheckBox::toggled, this,
+            [this](bool on) { m_marks.set(m_text1->text().toLongLong(), on); });
 }
 
 bool Form211::load()
@@ -219,6 +235,8 @@ bool Form211::load()
     if (!edition().traits.isDemo)
         setWindowTitle(QStringLiteral("Exam #%1").arg(exam));
 
+    // A new exam starts with no marks either.
+    m_marks.clear();
     // 4. A new exam starts with no answers: flags left by an exam that was never ended do not
     // count as answers the candidate gave. Then the draw.
     int drawSize = editionSettings().DrawSize;
@@ -241,6 +259,7 @@ bool Form211::load()
     }
     applyChoiceRule();
     followExhibit();
+    showMark();
     m_next->setFocus();
     return true;
 }
@@ -305,6 +324,7 @@ void Form211::CmdNextQ_Click()
         showQuestionNumber();
     }
     followExhibit();
+    showMark();
 }
 
 void Form211::cmdPrevQ_Click()
@@ -322,6 +342,7 @@ void Form211::cmdPrevQ_Click()
         showQuestionNumber();
     }
     followExhibit();
+    showMark();
 }
 
 void Form211::Picture1_Click()
@@ -360,14 +381,73 @@ void Form211::cmdEndExam_Click()
         return;
     }
     m_ending = true;
+    examSession().secondsUsed = m_elapsedSeconds;
     WindowRegistry& windows = WindowRegistry::instance();
-    // A show-answer or exhibit window open over the exam closes with it.
+    // A show-answer, exhibit or overview window open over the exam closes with it.
     windows.release(QStringLiteral("Form5"));
     windows.release(QStringLiteral("Form2C"));
+    windows.release(QStringLiteral("frmOverview"));
     windows.show(QStringLiteral("Form3"));
     windows.unload(objectName());
     m_timer->stop();
     m_ending = false;
+}
+
+void Form211::showMark()
+{
+    const QSignalBlocker quiet(m_mark);
+    m_mark->setChecked(m_marks.isMarked(m_text1->text().toLongLong()));
+}
+
+void Form211::cmdOverview_Click()
+{
+    // The overview opens over the exam, as the answer window does; the clock goes on.
+    if (WindowRegistry::instance().show(QStringLiteral("frmOverview")))
+        hide();
+}
+
+QVector<OverviewRow> Form211::overviewRows() const
+{
+    const RecordModel& rows = m_questionData->model();
+    const int idColumn = rows.column(QStringLiteral("tblrandom.ID"));
+    int flagColumns[4];
+    for (int n = 0; n < 4; ++n)
+        flagColumns[n] = rows.column(QStringLiteral("correctanswer%1").arg(n + 1));
+    // The question on screen counts with its choices as they stand, stored or not.
+    const int current = sharedState().QuestionNumber - 1;
+    QVector<qint64> ids;
+    QVector<ChoiceFlags> choices;
+    for (int r = 0; r < rows.rowCount(); ++r) {
+        ids.append(rows.value(r, idColumn).toLongLong());
+        ChoiceFlags flags{};
+        for (int n = 0; n < 4; ++n)
+            flags[n] = r == current ? m_choices.checks[n]->isChecked()
+                                    : rows.value(r, flagColumns[n]).toInt() != 0;
+        choices.append(flags);
+    }
+    return buildOverview(ids, choices, m_marks);
+}
+
+bool Form211::goToQuestion(int number)
+{
+    if (m_questionData->isEmpty() || number < 1 || number > m_questionData->recordCount())
+        return false;
+    // Step by step with the moves of Next and Previous: the first stores the pending choice.
+    SharedState& state = sharedState();
+    bool moved = true;
+    while (moved && state.QuestionNumber < number) {
+        moved = move(&DataSource::moveNext);
+        state.QuestionNumber += moved;
+    }
+    while (moved && state.QuestionNumber > number) {
+        moved = move(&DataSource::movePrevious);
+        state.QuestionNumber -= moved;
+    }
+    applyChoiceRule();
+    showQuestionNumber();
+    followExhibit();
+    showMark();
+    return moved;
 }
 
 void Form211::LblPause_Click()

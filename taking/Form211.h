@@ -2,9 +2,11 @@
 
 #include "shell/Controls.h"
 #include "shell/Window.h"
+#include "taking/Marks.h"
 
 class ClickableLabel;
 class QAbstractButton;
+class QCheckBox;
 class DataSource;
 class QLabel;
 class QLineEdit;
@@ -15,7 +17,7 @@ class QTimer;
 /// The exam screen: draws the question set when it opens, shows one drawn question at a time
 /// with its four choices, stores the candidate's choices in the exam table as it moves between
 /// questions, counts down the exam's time and ends the exam.
-class Form211 : public Window {
+class Form211 : public Window, public ExamOverviewSource {
     Q_OBJECT
 public:
     Form211();
@@ -33,6 +35,14 @@ public:
     void LblPause_Click();
     /// One second of the exam clock; ends the exam on the tick that reaches the limit.
     void Timer1_Timer();
+    /// Opens the overview of the drawn questions over the exam.
+    void cmdOverview_Click();
+
+    // The overview's view of the running exam.
+    QVector<OverviewRow> overviewRows() const override;
+    bool goToQuestion(int number) override;
+    /// The questions marked for review in this exam.
+    const ReviewMarks& marks() const { return m_marks; }
 
     /// Seconds the exam has run (one per tick while the clock runs).
     qint16 elapsedSeconds() const { return m_elapsedSeconds; }
@@ -47,6 +57,8 @@ private:
     void applyChoiceRule();
     void showQuestionNumber();
     void followExhibit();
+    /// The mark check box shows the current question's mark.
+    void showMark();
     /// Moves the exam record set, reporting a failure; false when it failed.
     bool move(void (DataSource::*step)());
     void abandonOpening();
@@ -64,6 +76,9 @@ private:
     QPushButton* m_showAnswer;
     QPushButton* m_prev;
     QPushButton* m_next;
+    QCheckBox* m_mark;
+    QPushButton* m_overview;
+    ReviewMarks m_marks;
     QTimer* m_timer;
     DataSource* m_questionData;
     DataSource* m_data1;

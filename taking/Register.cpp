@@ -2,6 +2,7 @@
 #include "shell/WindowRegistry.h"
 #include "taking/Form211.h"
 #include "taking/Form5.h"
+#include "taking/OverviewWindow.h"
 
 void registerTakingWindows()
 {
@@ -9,4 +10,5 @@ void registerTakingWindows()
     windows.add(QStringLiteral("Form211"), [] { return new Form211; });
     windows.add(QStringLiteral("Form5"), [] { return new Form5; });
     windows.add(QStringLiteral("Form2C"), [] { return new Form2C; });
+    windows.add(QStringLiteral("frmOverview"), [] { return new OverviewWindow; });
 }

@@ -1,0 +1,399 @@
+#include "results/History.h"
+
+#include "editions/Edition.h"
+#include "results/ComputeScore.h"
+#include "shell/Clock.h"
+#include "store/Database.h"
+#include "store/Schema.h"
+#include "store/StoreError.h"
+
+#include <QAtomicInteger>
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <algorithm>
+
+namespace {
+
+const QString createAttempts = QStringLiteral(R"(
+    CREATE TABLE IF NOT EXISTS attempt (
+        id INTEGER PRIMARY KEY,
+        taken_at TEXT NOT NULL,
+        edition TEXT NOT NULL,
+        exam INTEGER NOT NULL,
+        test_name TEXT,
+        candidate TEXT,
+        score INTEGER NOT NULL,
+        pass_mark INTEGER NOT NULL,
+        passed INTEGER NOT NULL,
+        asked INTEGER NOT NULL,
+        answered_right INTEGER NOT NULL,
+        seconds_used INTEGER NOT NULL))");
+const QString createCategories = QStringLiteral(R"(
+    CREATE TABLE IF NOT EXISTS attempt_category (
+        attempt_id INTEGER NOT NULL REFERENCES attempt (id),
+        position INTEGER NOT NULL,
+        name TEXT,
+        answered_right INTEGER NOT NULL,
+        total INTEGER NOT NULL,
+        PRIMARY KEY (attempt_id, position)))");
+const QString insertAttempt = QStringLiteral(R"(
+    INSERT INTO attempt (taken_at, edition, exam, test_name, candidate, score, pass_mark, passed,
+                         asked, answered_right, seconds_used)
+    VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?))");
+const QString insertCategory = QStringLiteral(R"(
+    INSERT INTO attempt_category (attempt_id, position, name, answered_right, total)
+    VALUES (?, ?, ?, ?, ?))");
+const QString selectAttempts = QStringLiteral(R"(
+    SELECT id, taken_at, edition, exam, test_name, candidate, score, pass_mark, passed, asked,
+           answered_right, seconds_used
+    FROM attempt ORDER BY taken_at DESC, id DESC)");
+const QString selectCategories = QStringLiteral(R"(
+    SELECT attempt_id, name, answered_right, total FROM attempt_category
+    ORDER BY attempt_id, position)");
+
+QString writeFailure(const QString& path, const QString& reason)
+{
+    return QStringLiteral("The progress history \"%1\" could not be written: %2 The score sheet "
+                          "shows your result, but this exam is not kept in your progress.")
+        .arg(path, reason);
+}
+
+QString readFailure(const QString& path, const QString& reason)
+{
+    return QStringLiteral("The progress history \"%1\" could not be read: %2").arg(path, reason);
+}
+
+QString sentence(const QString& reason)
+{
+    QString text = reason.trimmed();
+    if (!text.endsWith(QLatin1Char('.')))
+        text += QLatin1Char('.');
+    return text;
+}
+
+/// One connection to the history file for one use, removed when it ends.
+class HistoryConnection {
+public:
+    HistoryConnection(const QString& path, bool readOnly)
+    {
+        static QAtomicInteger<int> counter;
+        m_name = QStringLiteral("tavro_history_%1").arg(counter.fetchAndAddRelaxed(1));
+        m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+        m_db.setDatabaseName(path);
+        m_db.setConnectOptions(readOnly ? QStringLiteral("QSQLITE_OPEN_READONLY;"
+                                                         "QSQLITE_BUSY_TIMEOUT=5000")
+                                        : QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    }
+    ~HistoryConnection()
+    {
+        m_db.close();
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_name);
+    }
+    HistoryConnection(const HistoryConnection&) = delete;
+    HistoryConnection& operator=(const HistoryConnection&) = delete;
+
+    QSqlDatabase& db() { return m_db; }
+
+private:
+    QString m_name;
+    QSqlDatabase m_db;
+};
+
+/// Runs a prepared statement with its values; the engine's reason on failure.
+bool run(QSqlQuery& query, const QString& sql, const QVariantList& values, QString& reason)
+{
+    if (!query.prepare(sql)) {
+        reason = query.lastError().text();
+        return false;
+    }
+    for (const QVariant& v : values)
+        query.addBindValue(v);
+    if (!query.exec()) {
+        reason = query.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QString History::fileFor(const QString& bankFile)
+{
+    const QFileInfo bank(bankFile);
+    return bank.absoluteDir().filePath(bank.completeBaseName() + QStringLiteral("-history.db"));
+}
+
+qint64 History::record(const Attempt& attempt) const
+{
+    const QFileInfo file(m_path);
+    // Checked by its permissions, so a read-only history is refused whoever runs the program.
+    const auto writeBits =
+        QFile::WriteOwner | QFile::WriteUser | QFile::WriteGroup | QFile::WriteOther;
+    if (file.exists() && (file.isDir() || !(file.permissions() & writeBits)))
+        throw StoreError(writeFailure(m_path, file.isDir()
+                                                  ? QStringLiteral("a folder has its name.")
+                                                  : QStringLiteral("the file is read-only.")));
+
+    HistoryConnection connection(m_path, false);
+    QSqlDatabase& db = connection.db();
+    if (!db.open())
+        throw StoreError(writeFailure(m_path, sentence(db.lastError().text())));
+    QString reason;
+    QSqlQuery query(db);
+    if (!db.transaction()) {
+        throw StoreError(writeFailure(m_path, sentence(db.lastError().text())));
+    }
+    qint64 id = 0;
+    bool written = run(query, createAttempts, {}, reason) &&
+                   run(query, createCategories, {}, reason) &&
+                   run(query, insertAttempt,
+                       {attempt.takenAt.toString(Qt::ISODate), attempt.edition, attempt.exam,
+                        attempt.testName, attempt.candidate, attempt.score, attempt.passMark,
+                        int(attempt.passed), attempt.asked, attempt.right, attempt.secondsUsed},
+                       reason);
+    if (written) {
+        id = query.lastInsertId().toLongLong();
+        for (int k = 0; written && k < attempt.categories.size(); ++k) {
+            const CategoryResult& c = attempt.categories[k];
+            written = run(query, insertCategory, {id, k, c.name, c.right, c.total}, reason);
+        }
+    }
+    query.finish();
+    if (written && !db.commit()) {
+        written = false;
+        reason = db.lastError().text();
+    }
+    if (!written) {
+        db.rollback();
+        throw StoreError(writeFailure(m_path, sentence(reason)));
+    }
+    return id;
+}
+
+QVector<Attempt> History::attempts() const
+{
+    const QFileInfo file(m_path);
+    if (!file.exists())
+        return {};
+    HistoryConnection connection(m_path, true);
+    QSqlDatabase& db = connection.db();
+    if (!db.open())
+        throw StoreError(readFailure(m_path, sentence(db.lastError().text())));
+    QString reason;
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!run(query, selectAttempts, {}, reason))
+        throw StoreError(readFailure(m_path, sentence(reason)));
+    QVector<Attempt> attempts;
+    QHash<qint64, int> byId;
+    while (query.next()) {
+        Attempt a;
+        a.id = query.value(0).toLongLong();
+        a.takenAt = QDateTime::fromString(query.value(1).toString(), Qt::ISODate);
+        a.edition = query.value(2).toString();
+        a.exam = query.value(3).toInt();
+        a.testName = query.value(4).toString();
+        a.candidate = query.value(5).toString();
+        a.score = query.value(6).toInt();
+        a.passMark = query.value(7).toInt();
+        a.passed = query.value(8).toInt() != 0;
+        a.asked = query.value(9).toInt();
+        a.right = query.value(10).toInt();
+        a.secondsUsed = query.value(11).toInt();
+        byId.insert(a.id, int(attempts.size()));
+        attempts.append(a);
+    }
+    if (!run(query, selectCategories, {}, reason))
+        throw StoreError(readFailure(m_path, sentence(reason)));
+    while (query.next()) {
+        const auto it = byId.constFind(query.value(0).toLongLong());
+        if (it == byId.constEnd())
+            continue;
+        attempts[*it].categories.append(
+            {query.value(1).toString(), query.value(2).toInt(), query.value(3).toInt()});
+    }
+    return attempts;
+}
+
+Attempt attemptFromScore(Database& db, int exam, const ExamScore& score, const QString& candidate,
+                         const QDateTime& takenAt, int secondsUsed)
+{
+    Attempt a;
+    a.takenAt = takenAt;
+    a.takenAt.setTime(
+        QTime(takenAt.time().hour(), takenAt.time().minute(), takenAt.time().second()));
+    a.edition = edition().traits.isDemo ? QStringLiteral("demo") : QStringLiteral("pro");
+    a.exam = exam;
+    a.candidate = candidate;
+    a.score = score.score;
+    a.passMark = editionSettings().PassScore;
+    a.passed = score.passed;
+    a.secondsUsed = secondsUsed;
+
+    QSqlQuery info =
+        db.query(QStringLiteral("SELECT test_name FROM [%1]").arg(Schema::informationTable));
+    if (info.next())
+        a.testName = info.value(0).toString();
+    QSqlQuery drawn = db.query(QStringLiteral("SELECT COUNT(*) FROM %1").arg(Schema::drawTable));
+    if (drawn.next())
+        a.asked = drawn.value(0).toInt();
+    const bool countsWrong = edition().traits.scoreCount == ScoreCount::Wrong;
+    a.right = std::max(0, countsWrong ? a.asked - score.counted : score.counted);
+
+    QStringList names;
+    QSqlQuery categories = db.query(
+        QStringLiteral("SELECT cat_desc FROM %1 ORDER BY rowid").arg(Schema::categoryTable));
+    while (categories.next())
+        names.append(categories.value(0).toString());
+    for (int k = 0; k < score.categories.size(); ++k) {
+        const CategoryScore& c = score.categories[k];
+        const QString name = k < names.size() ? names[k] : QStringLiteral("Category %1").arg(k + 1);
+        a.categories.append({name, c.right, c.total});
+    }
+    return a;
+}
+
+void RecordAttempt(int exam, const ExamScore& score, const QString& candidate,
+                   const QDateTime& takenAt, int secondsUsed)
+{
+    const QString bank = QString::fromLatin1(editionSettings().DatabaseFile);
+    Attempt attempt;
+    {
+        Database db = Database::open(bank);
+        attempt = attemptFromScore(db, exam, score, candidate, takenAt, secondsUsed);
+    }
+    History(History::fileFor(bank)).record(attempt);
+}
+
+QVector<ScoreSeries> scoreSeries(const QVector<Attempt>& newestFirst)
+{
+    QVector<ScoreSeries> series;
+    for (auto it = newestFirst.crbegin(); it != newestFirst.crend(); ++it) {
+        auto s = std::find_if(series.begin(), series.end(),
+                              [&](const ScoreSeries& e) { return e.exam == it->exam; });
+        if (s == series.end()) {
+            series.append({it->exam, 0, {}});
+            s = series.end() - 1;
+        }
+        s->scores.append(it->score);
+        s->passMark = it->passMark; // the latest attempt's pass mark
+    }
+    std::sort(series.begin(), series.end(),
+              [](const ScoreSeries& a, const ScoreSeries& b) { return a.exam < b.exam; });
+    return series;
+}
+
+QVector<CategoryStanding> categoryStandings(const QVector<Attempt>& newestFirst)
+{
+    QVector<CategoryStanding> standings;
+    QHash<QString, int> byName;
+    for (auto it = newestFirst.crbegin(); it != newestFirst.crend(); ++it) {
+        for (const CategoryResult& c : it->categories) {
+            if (c.total <= 0)
+                continue;
+            const double percent = 100.0 * c.right / c.total;
+            auto found = byName.constFind(c.name);
+            if (found == byName.constEnd()) {
+                found = byName.insert(c.name, int(standings.size()));
+                standings.append({c.name, 0, 0, 0});
+            }
+            CategoryStanding& s = standings[*found];
+            s.latest = percent; // attempts come oldest first, so the last one stays
+            s.average += percent;
+            s.attempts += 1;
+        }
+    }
+    for (CategoryStanding& s : standings)
+        s.average /= s.attempts;
+    std::stable_sort(standings.begin(), standings.end(),
+                     [](const CategoryStanding& a, const CategoryStanding& b) {
+                         if (a.average != b.average)
+                             return a.average < b.average;
+                         if (a.latest != b.latest)
+                             return a.latest < b.latest;
+                         return a.name < b.name;
+                     });
+    return standings;
+}
+
+namespace {
+
+QString csvField(const QString& value)
+{
+    if (!value.contains(QLatin1Char(',')) && !value.contains(QLatin1Char('"')) &&
+        !value.contains(QLatin1Char('\n')) && !value.contains(QLatin1Char('\r')))
+        return value;
+    QString quoted = value;
+    quoted.replace(QLatin1String("\""), QLatin1String("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+void appendRow(QByteArray& out, const QStringList& fields)
+{
+    QStringList quoted;
+    for (const QString& f : fields)
+        quoted.append(csvField(f));
+    out += quoted.join(QLatin1Char(',')).toUtf8();
+    out += "\r\n";
+}
+
+} // namespace
+
+QByteArray attemptsCsv(const QVector<Attempt>& newestFirst)
+{
+    // Every category any attempt asked, in the order they first appear.
+    QStringList categories;
+    for (auto it = newestFirst.crbegin(); it != newestFirst.crend(); ++it)
+        for (const CategoryResult& c : it->categories)
+            if (!categories.contains(c.name))
+                categories.append(c.name);
+
+    QByteArray out;
+    QStringList header = {
+        QStringLiteral("Date and time"), QStringLiteral("Edition"),  QStringLiteral("Exam"),
+        QStringLiteral("Test"),          QStringLiteral("Name"),     QStringLiteral("Score"),
+        QStringLiteral("Pass mark"),     QStringLiteral("Passed"),   QStringLiteral("Questions"),
+        QStringLiteral("Right"),         QStringLiteral("Time used")};
+    for (const QString& name : categories)
+        header << name + QStringLiteral(" right") << name + QStringLiteral(" total");
+    appendRow(out, header);
+    for (auto it = newestFirst.crbegin(); it != newestFirst.crend(); ++it) {
+        const Attempt& a = *it;
+        QStringList row = {a.takenAt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                           a.edition,
+                           QString::number(a.exam),
+                           a.testName,
+                           a.candidate,
+                           QString::number(a.score),
+                           QString::number(a.passMark),
+                           passedText(a.passed),
+                           QString::number(a.asked),
+                           QString::number(a.right),
+                           timeUsedText(a.secondsUsed)};
+        for (const QString& name : categories) {
+            const auto c = std::find_if(a.categories.begin(), a.categories.end(),
+                                        [&](const CategoryResult& r) { return r.name == name; });
+            if (c == a.categories.end())
+                row << QString() << QString();
+            else
+                row << QString::number(c->right) << QString::number(c->total);
+        }
+        appendRow(out, row);
+    }
+    return out;
+}
+
+QString passedText(bool passed)
+{
+    return passed ? QStringLiteral("Yes") : QStringLiteral("No");
+}
+
+QString timeUsedText(int seconds)
+{
+    return FormatClock(seconds);
+}

@@ -1,0 +1,100 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QVector>
+
+class Database;
+struct ExamScore;
+
+/// One category of a finished exam: its name as the bank lists it, and how many of its asked
+/// questions were answered right.
+struct CategoryResult {
+    QString name;
+    int right = 0;
+    int total = 0;
+
+    bool operator==(const CategoryResult&) const = default;
+};
+
+/// One finished exam, as the progress history keeps it.
+struct Attempt {
+    qint64 id = 0;     ///< the history's own number; 0 before it is recorded
+    QDateTime takenAt; ///< when the score was computed, local time to the second
+    QString edition;   ///< "pro" or "demo"
+    int exam = 0;      ///< exam number
+    QString testName;  ///< the bank's test name
+    QString candidate; ///< the name as typed
+    int score = 0;     ///< 0 to 1000
+    int passMark = 0;  ///< 0 to 1000
+    bool passed = false;
+    int asked = 0;       ///< questions asked
+    int right = 0;       ///< of them answered right
+    int secondsUsed = 0; ///< running time of the exam's clock
+    QVector<CategoryResult> categories;
+
+    bool operator==(const Attempt&) const = default;
+};
+
+/// The progress history: every finished exam in an SQLite file of its own beside the bank,
+/// named after it ("tavro09.mdb" keeps its history in "tavro09-history.db"). The bank is never
+/// written to; importing, replacing or rebuilding it leaves the history as it is. The file is
+/// made on first use. Failures throw StoreError with a text that names the file.
+class History {
+public:
+    /// The history file of the bank `bankFile` (a bare name is taken from the working folder).
+    static QString fileFor(const QString& bankFile);
+
+    explicit History(QString path) : m_path(std::move(path)) {}
+    const QString& path() const { return m_path; }
+
+    /// Writes one attempt with its categories in one transaction, committed when it returns.
+    /// Returns the attempt's number.
+    qint64 record(const Attempt& attempt) const;
+    /// Every attempt, newest first. A history that does not exist yet has none.
+    QVector<Attempt> attempts() const;
+
+private:
+    QString m_path;
+};
+
+/// The attempt that a finished exam `exam` makes: the score as computed, with the bank's test
+/// name, its category names and the number of questions drawn read from the bank `db`.
+/// Throws StoreError when the bank cannot be read.
+Attempt attemptFromScore(Database& db, int exam, const ExamScore& score, const QString& candidate,
+                         const QDateTime& takenAt, int secondsUsed);
+
+/// Records the exam that just ended in the history beside the edition's bank. Throws StoreError,
+/// naming the history file, when it cannot be written.
+void RecordAttempt(int exam, const ExamScore& score, const QString& candidate,
+                   const QDateTime& takenAt, int secondsUsed);
+
+/// The scores of one exam's attempts, oldest first, and the pass mark to draw beside them.
+struct ScoreSeries {
+    int exam = 0;
+    int passMark = 0;
+    QVector<int> scores;
+};
+/// One series per exam taken, in exam order, from attempts given newest first.
+QVector<ScoreSeries> scoreSeries(const QVector<Attempt>& newestFirst);
+
+/// How a category stands: percent right in the latest attempt that asked it, and the average
+/// of its percents over every attempt that asked it.
+struct CategoryStanding {
+    QString name;
+    double latest = 0;
+    double average = 0;
+    int attempts = 0; ///< attempts that asked questions of the category
+};
+/// Every category asked in the attempts (given newest first), weakest first: lowest average,
+/// then lowest latest, then by name.
+QVector<CategoryStanding> categoryStandings(const QVector<Attempt>& newestFirst);
+
+/// The attempts as CSV (UTF-8, comma-separated, CRLF line ends, fields quoted where needed):
+/// a header, then one row per attempt, oldest first, with a right and a total column for every
+/// category that any attempt asked.
+QByteArray attemptsCsv(const QVector<Attempt>& newestFirst);
+
+/// "Yes" or "No"; a time used as the clock shows it.
+QString passedText(bool passed);
+QString timeUsedText(int seconds);

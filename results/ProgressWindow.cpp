@@ -1,0 +1,499 @@
+#include "results/ProgressWindow.h"
+
+#include "editions/Edition.h"
+#include "shell/Controls.h"
+#include "shell/Ops.h"
+#include "shell/WindowRegistry.h"
+#include "store/StoreError.h"
+
+#include <QAction>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLocale>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace {
+
+std::function<QString()>& exportFileChooser()
+{
+    static std::function<QString()> chooser;
+    return chooser;
+}
+
+/// The colours and marker shapes of the exams' lines, told apart without colour too.
+const QColor examColours[] = {QColor(0, 90, 180), QColor(200, 100, 0), QColor(0, 130, 60)};
+const QColor passColour(170, 0, 0);
+const QColor latestColour(0, 90, 180);
+const QColor averageColour(150, 190, 230);
+
+QColor examColour(int exam)
+{
+    return examColours[(std::max(exam, 1) - 1) % 3];
+}
+
+void drawMarker(QPainter& p, int exam, QPointF at)
+{
+    const double r = 4;
+    switch ((std::max(exam, 1) - 1) % 3) {
+    case 0:
+        p.drawEllipse(at, r, r);
+        break;
+    case 1:
+        p.drawRect(QRectF(at.x() - r, at.y() - r, 2 * r, 2 * r));
+        break;
+    default: {
+        QPainterPath triangle;
+        triangle.moveTo(at.x(), at.y() - r - 1);
+        triangle.lineTo(at.x() + r + 1, at.y() + r);
+        triangle.lineTo(at.x() - r - 1, at.y() + r);
+        triangle.closeSubpath();
+        p.drawPath(triangle);
+    }
+    }
+}
+
+QString wholePercent(double percent)
+{
+    return QString::number(qRound(percent));
+}
+
+QTableWidget* makeTable(const QString& name, const QString& accessibleName,
+                        const QStringList& headers, QWidget* parent)
+{
+    auto* table = new QTableWidget(0, int(headers.size()), parent);
+    table->setObjectName(name);
+    table->setAccessibleName(accessibleName);
+    table->setHorizontalHeaderLabels(headers);
+    table->verticalHeader()->hide();
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    table->setTabKeyNavigation(false);
+    table->horizontalHeader()->setStretchLastSection(true);
+    return table;
+}
+
+void setRow(QTableWidget* table, int row, const QStringList& cells)
+{
+    for (int c = 0; c < cells.size(); ++c) {
+        auto* item = new QTableWidgetItem(cells[c]);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        table->setItem(row, c, item);
+    }
+}
+
+QLabel* heading(const QString& name, const QString& text, QWidget* parent)
+{
+    QLabel* label = makeLabel(name, text, parent);
+    QFont bold = label->font();
+    bold.setBold(true);
+    label->setFont(bold);
+    return label;
+}
+
+} // namespace
+
+// --- ScoreChart ---
+
+ScoreChart::ScoreChart(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("chtScores"));
+    setAccessibleName(QStringLiteral("Score per attempt chart"));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+}
+
+void ScoreChart::setSeries(const QVector<ScoreSeries>& series)
+{
+    m_series = series;
+    setAccessibleDescription(summary());
+    update();
+}
+
+QString ScoreChart::summary() const
+{
+    if (m_series.isEmpty())
+        return QStringLiteral("No attempts yet.");
+    QStringList parts;
+    for (const ScoreSeries& s : m_series) {
+        QStringList scores;
+        for (int score : s.scores)
+            scores.append(QString::number(score));
+        parts.append(QStringLiteral("Exam #%1, pass mark %2: %3.")
+                         .arg(s.exam)
+                         .arg(s.passMark)
+                         .arg(scores.join(QStringLiteral(", "))));
+    }
+    return QStringLiteral("Scores per attempt, oldest first. ") + parts.join(QLatin1Char(' '));
+}
+
+void ScoreChart::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillRect(rect(), palette().base());
+    p.setPen(palette().color(QPalette::Mid));
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
+    const QFontMetrics fm = fontMetrics();
+    if (m_series.isEmpty()) {
+        p.setPen(palette().color(QPalette::Text));
+        p.drawText(rect(), Qt::AlignCenter, QStringLiteral("No attempts yet"));
+        return;
+    }
+
+    // Legend across the top: each exam's line and marker, and the pass mark.
+    const int legendHeight = fm.height() + 10;
+    int x = 10;
+    const int legendY = 5 + fm.height() / 2;
+    for (const ScoreSeries& s : m_series) {
+        p.setPen(QPen(examColour(s.exam), 2));
+        p.setBrush(examColour(s.exam));
+        p.drawLine(x, legendY, x + 20, legendY);
+        drawMarker(p, s.exam, QPointF(x + 10, legendY));
+        p.setPen(palette().color(QPalette::Text));
+        const QString name = QStringLiteral("Exam #%1").arg(s.exam);
+        p.drawText(x + 26, 5 + fm.ascent(), name);
+        x += 26 + fm.horizontalAdvance(name) + 16;
+    }
+    p.setPen(QPen(passColour, 2, Qt::DashLine));
+    p.drawLine(x, legendY, x + 20, legendY);
+    p.setPen(palette().color(QPalette::Text));
+    p.drawText(x + 26, 5 + fm.ascent(), QStringLiteral("Pass mark"));
+
+    // The plot: scores 0 to 1000 upwards, attempts 1, 2, ... to the right.
+    const int left = fm.horizontalAdvance(QStringLiteral("1000")) + 14;
+    const QRectF plot(left, legendHeight + 6, width() - left - 16,
+                      height() - legendHeight - 6 - fm.height() - 10);
+    if (plot.width() < 20 || plot.height() < 20)
+        return;
+    auto yOf = [&](int score) { return plot.bottom() - plot.height() * score / 1000.0; };
+    int attempts = 0;
+    for (const ScoreSeries& s : m_series)
+        attempts = std::max(attempts, int(s.scores.size()));
+    auto xOf = [&](int i) {
+        return attempts == 1 ? plot.center().x() : plot.left() + plot.width() * i / (attempts - 1);
+    };
+    for (int score = 0; score <= 1000; score += 250) {
+        p.setPen(QPen(palette().color(QPalette::Midlight), 1));
+        p.drawLine(QPointF(plot.left(), yOf(score)), QPointF(plot.right(), yOf(score)));
+        p.setPen(palette().color(QPalette::Text));
+        p.drawText(QRectF(0, yOf(score) - fm.height() / 2.0, left - 6, fm.height()),
+                   Qt::AlignRight | Qt::AlignVCenter, QString::number(score));
+    }
+    const int step = std::max(1, int(std::ceil(attempts / 10.0)));
+    for (int i = 0; i < attempts; i += step)
+        p.drawText(QRectF(xOf(i) - 20, plot.bottom() + 4, 40, fm.height()), Qt::AlignCenter,
+                   QString::number(i + 1));
+    p.setPen(palette().color(QPalette::Text));
+    p.drawLine(plot.bottomLeft(), plot.bottomRight());
+    p.drawLine(plot.bottomLeft(), plot.topLeft());
+
+    for (const ScoreSeries& s : m_series) {
+        p.setPen(QPen(passColour, 2, Qt::DashLine));
+        p.drawLine(QPointF(plot.left(), yOf(s.passMark)), QPointF(plot.right(), yOf(s.passMark)));
+    }
+    for (const ScoreSeries& s : m_series) {
+        QPolygonF line;
+        for (int i = 0; i < s.scores.size(); ++i)
+            line.append(QPointF(xOf(i), yOf(std::clamp(s.scores[i], 0, 1000))));
+        p.setPen(QPen(examColour(s.exam), 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawPolyline(line);
+        if (attempts <= 60) {
+            p.setBrush(examColour(s.exam));
+            for (const QPointF& at : line)
+                drawMarker(p, s.exam, at);
+        }
+    }
+}
+
+// --- CategoryChart ---
+
+namespace {
+constexpr int categoryRowHeight = 30;
+}
+
+CategoryChart::CategoryChart(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("chtCategories"));
+    setAccessibleName(QStringLiteral("Percent right by category chart"));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+}
+
+void CategoryChart::setStandings(const QVector<CategoryStanding>& standings)
+{
+    m_standings = standings;
+    setAccessibleDescription(summary());
+    updateGeometry();
+    update();
+}
+
+QString CategoryChart::summary() const
+{
+    if (m_standings.isEmpty())
+        return QStringLiteral("No attempts yet.");
+    QStringList parts;
+    for (const CategoryStanding& s : m_standings)
+        parts.append(QStringLiteral("%1: latest %2%, average %3%.")
+                         .arg(s.name, wholePercent(s.latest), wholePercent(s.average)));
+    return QStringLiteral("Percent right by category, weakest first. ") +
+           parts.join(QLatin1Char(' '));
+}
+
+QSize CategoryChart::minimumSizeHint() const
+{
+    const int rows = std::max(1, int(m_standings.size()));
+    return {320, fontMetrics().height() + 16 + rows * categoryRowHeight + 8};
+}
+
+QSize CategoryChart::sizeHint() const
+{
+    return {440, minimumSizeHint().height()};
+}
+
+void CategoryChart::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), palette().base());
+    p.setPen(palette().color(QPalette::Mid));
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
+    const QFontMetrics fm = fontMetrics();
+    const QColor text = palette().color(QPalette::Text);
+    if (m_standings.isEmpty()) {
+        p.setPen(text);
+        p.drawText(rect(), Qt::AlignCenter, QStringLiteral("No attempts yet"));
+        return;
+    }
+
+    // Legend: the latest attempt dark, the average light.
+    const int legendY = 6;
+    int x = 10;
+    const QString legend[2] = {QStringLiteral("Latest attempt"),
+                               QStringLiteral("Average of all attempts")};
+    const QColor swatches[2] = {latestColour, averageColour};
+    for (int i = 0; i < 2; ++i) {
+        p.fillRect(QRect(x, legendY + 2, 14, fm.height() - 4), swatches[i]);
+        p.setPen(text);
+        p.drawText(x + 20, legendY + fm.ascent(), legend[i]);
+        x += 20 + fm.horizontalAdvance(legend[i]) + 20;
+    }
+
+    const int top = legendY + fm.height() + 10;
+    int nameWidth = 0;
+    for (const CategoryStanding& s : m_standings)
+        nameWidth = std::max(nameWidth, fm.horizontalAdvance(s.name));
+    nameWidth = std::min(nameWidth, width() * 2 / 5);
+    const int valueWidth = fm.horizontalAdvance(QStringLiteral("100%")) + 8;
+    const int barLeft = 10 + nameWidth + 8;
+    const int barWidth = width() - barLeft - valueWidth - 10;
+    if (barWidth < 20)
+        return;
+    // Quarter lines behind the bars.
+    for (int q = 0; q <= 4; ++q) {
+        const int gx = barLeft + barWidth * q / 4;
+        p.setPen(QPen(palette().color(QPalette::Midlight), 1));
+        p.drawLine(gx, top, gx, top + int(m_standings.size()) * categoryRowHeight);
+    }
+    for (int r = 0; r < m_standings.size(); ++r) {
+        const CategoryStanding& s = m_standings[r];
+        const int y = top + r * categoryRowHeight;
+        p.setPen(text);
+        p.drawText(QRect(10, y, nameWidth, categoryRowHeight - 4),
+                   Qt::AlignRight | Qt::AlignVCenter,
+                   fm.elidedText(s.name, Qt::ElideRight, nameWidth));
+        const double values[2] = {s.latest, s.average};
+        for (int i = 0; i < 2; ++i) {
+            const int barTop = y + 3 + i * 12;
+            const int length = int(std::lround(barWidth * std::clamp(values[i], 0.0, 100.0) / 100));
+            p.fillRect(QRect(barLeft, barTop, std::max(length, 1), 10), swatches[i]);
+            p.setPen(text);
+            p.drawText(QRect(barLeft + length + 4, barTop - 3, valueWidth, 16),
+                       Qt::AlignLeft | Qt::AlignVCenter,
+                       wholePercent(values[i]) + QLatin1Char('%'));
+        }
+    }
+}
+
+// --- ProgressWindow ---
+
+ProgressWindow::ProgressWindow() : Window(QStringLiteral("frmProgress"))
+{
+    setWindowTitle(QStringLiteral("Progress"));
+
+    m_summary = makeLabel(QStringLiteral("lblProgress"), QString(), this);
+    m_summary->setWordWrap(true);
+
+    m_attemptTable =
+        makeTable(QStringLiteral("grdAttempts"), QStringLiteral("Attempts"),
+                  {QStringLiteral("Date"), QStringLiteral("Exam"), QStringLiteral("Name"),
+                   QStringLiteral("Score"), QStringLiteral("Pass mark"), QStringLiteral("Passed"),
+                   QStringLiteral("Time used")},
+                  this);
+    m_attemptTable->setMinimumSize(420, 200);
+    m_categoryTable =
+        makeTable(QStringLiteral("grdCategories"), QStringLiteral("Categories, weakest first"),
+                  {QStringLiteral("Category"), QStringLiteral("Latest %"),
+                   QStringLiteral("Average %"), QStringLiteral("Attempts")},
+                  this);
+    m_categoryTable->setMinimumSize(420, 160);
+    m_categoryTable->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    m_categoryTable->horizontalHeader()->setStretchLastSection(false);
+    m_scoreChart = new ScoreChart(this);
+    m_categoryChart = new CategoryChart(this);
+
+    auto* attemptsHeading =
+        heading(QStringLiteral("lblAttempts"), QStringLiteral("Attempts, newest first"), this);
+    tieCaption(attemptsHeading, m_attemptTable);
+    auto* scoresHeading =
+        heading(QStringLiteral("lblScoreChart"), QStringLiteral("Score per attempt"), this);
+    tieCaption(scoresHeading, m_scoreChart);
+    auto* categoriesHeading =
+        heading(QStringLiteral("lblCategories"), QStringLiteral("Categories, weakest first"), this);
+    tieCaption(categoriesHeading, m_categoryTable);
+    auto* categoryChartHeading = heading(QStringLiteral("lblCategoryChart"),
+                                         QStringLiteral("Percent right by category"), this);
+    tieCaption(categoryChartHeading, m_categoryChart);
+
+    m_export = new QPushButton(QStringLiteral("&Export..."), this);
+    m_export->setObjectName(QStringLiteral("cmdExport"));
+    m_export->setAccessibleName(QStringLiteral("Export"));
+    auto* close = new QPushButton(QStringLiteral("&Close"), this);
+    close->setObjectName(QStringLiteral("cmdClose"));
+    close->setAccessibleName(QStringLiteral("Close"));
+    connect(m_export, &QPushButton::clicked, this, &ProgressWindow::cmdExport_Click);
+    connect(close, &QPushButton::clicked, this, &ProgressWindow::closeRequested);
+    // Escape closes the window from anywhere in it.
+    auto* escape = new QAction(this);
+    escape->setShortcut(Qt::Key_Escape);
+    escape->setShortcutContext(Qt::WindowShortcut);
+    addAction(escape);
+    connect(escape, &QAction::triggered, this, &ProgressWindow::closeRequested);
+
+    // Each chart stands beside the table that says the same in words.
+    auto* grid = new QGridLayout;
+    grid->addWidget(attemptsHeading, 0, 0);
+    grid->addWidget(scoresHeading, 0, 1);
+    grid->addWidget(m_attemptTable, 1, 0);
+    grid->addWidget(m_scoreChart, 1, 1);
+    grid->addWidget(categoriesHeading, 2, 0);
+    grid->addWidget(categoryChartHeading, 2, 1);
+    grid->addWidget(m_categoryTable, 3, 0);
+    grid->addWidget(m_categoryChart, 3, 1, Qt::AlignTop);
+    grid->setRowStretch(1, 3);
+    grid->setRowStretch(3, 2);
+    grid->setColumnStretch(0, 1);
+    grid->setColumnStretch(1, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(m_export);
+    buttons->addWidget(close);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_summary);
+    layout->addLayout(grid, 1);
+    layout->addLayout(buttons);
+
+    setTabOrder(m_attemptTable, m_categoryTable);
+    setTabOrder(m_categoryTable, m_export);
+    setTabOrder(m_export, close);
+}
+
+bool ProgressWindow::load()
+{
+    // A history that cannot be read is reported; the window shows no attempts then.
+    m_attempts.clear();
+    const History history(History::fileFor(QString::fromLatin1(editionSettings().DatabaseFile)));
+    Ops::guarded([&] { m_attempts = history.attempts(); });
+    fill();
+    m_attemptTable->setFocus();
+    return true;
+}
+
+void ProgressWindow::fill()
+{
+    const QLocale locale = QLocale::system();
+    if (m_attempts.isEmpty()) {
+        m_summary->setText(QStringLiteral("No exam has been finished yet. Every exam you end "
+                                          "appears here with its score."));
+    } else {
+        const Attempt& latest = m_attempts.first();
+        m_summary->setText(
+            QStringLiteral("%1 %2 finished. Latest: Exam #%3 on %4, %5/1000, %6.")
+                .arg(m_attempts.size())
+                .arg(m_attempts.size() == 1 ? QStringLiteral("exam") : QStringLiteral("exams"))
+                .arg(latest.exam)
+                .arg(locale.toString(latest.takenAt, QLocale::ShortFormat))
+                .arg(latest.score)
+                .arg(latest.passed ? QStringLiteral("passed") : QStringLiteral("not passed")));
+    }
+
+    m_attemptTable->setRowCount(int(m_attempts.size()));
+    for (int r = 0; r < m_attempts.size(); ++r) {
+        const Attempt& a = m_attempts[r];
+        setRow(m_attemptTable, r,
+               {locale.toString(a.takenAt, QLocale::ShortFormat), QString::number(a.exam),
+                a.candidate, QString::number(a.score), QString::number(a.passMark),
+                passedText(a.passed), timeUsedText(a.secondsUsed)});
+    }
+    m_attemptTable->resizeColumnsToContents();
+
+    const QVector<CategoryStanding> standings = categoryStandings(m_attempts);
+    m_categoryTable->setRowCount(int(standings.size()));
+    for (int r = 0; r < standings.size(); ++r) {
+        const CategoryStanding& s = standings[r];
+        setRow(
+            m_categoryTable, r,
+            {s.name, wholePercent(s.latest), wholePercent(s.average), QString::number(s.attempts)});
+    }
+    for (int c = 1; c < m_categoryTable->columnCount(); ++c)
+        m_categoryTable->resizeColumnToContents(c);
+
+    m_scoreChart->setSeries(scoreSeries(m_attempts));
+    m_categoryChart->setStandings(standings);
+    m_export->setEnabled(!m_attempts.isEmpty());
+}
+
+bool ProgressWindow::exportTo(const QString& path)
+{
+    QSaveFile file(path);
+    const QByteArray csv = attemptsCsv(m_attempts);
+    if (!file.open(QIODevice::WriteOnly) || file.write(csv) != csv.size() || !file.commit()) {
+        Ops::messageBox(QStringLiteral("The file \"%1\" could not be written: %2")
+                            .arg(path, file.errorString()),
+                        Ops::Buttons::Ok, Ops::Icon::Warning);
+        return false;
+    }
+    return true;
+}
+
+void ProgressWindow::setExportFileChooser(std::function<QString()> chooser)
+{
+    exportFileChooser() = std::move(chooser);
+}
+
+void ProgressWindow::cmdExport_Click()
+{
+    const QString path = exportFileChooser()
+                             ? exportFileChooser()()
+                             : QFileDialog::getSaveFileName(this, QStringLiteral("Export progress"),
+                                                            QStringLiteral("progress.csv"),
+                                                            QStringLiteral("CSV files (*.csv)"));
+    if (!path.isEmpty())
+        exportTo(path);
+}
+
+void ProgressWindow::closeRequested()
+{
+    // Unloaded, the window reads the history afresh the next time it opens.
+    WindowRegistry& windows = WindowRegistry::instance();
+    windows.unload(objectName());
+    windows.show(QStringLiteral("Form1"));
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "results/History.h"
+#include "shell/Window.h"
+
+#include <functional>
+
+class QLabel;
+class QPushButton;
+class QTableWidget;
+
+/// A chart of the score of every attempt, one line per exam, with the pass mark as a line across.
+class ScoreChart : public QWidget {
+    Q_OBJECT
+public:
+    explicit ScoreChart(QWidget* parent = nullptr);
+    void setSeries(const QVector<ScoreSeries>& series);
+    /// What the chart shows, in words: its accessible description.
+    QString summary() const;
+    QSize minimumSizeHint() const override { return {320, 200}; }
+    QSize sizeHint() const override { return {440, 260}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QVector<ScoreSeries> m_series;
+};
+
+/// A chart of each category's percent right: the latest attempt beside the average of all
+/// attempts, weakest first.
+class CategoryChart : public QWidget {
+    Q_OBJECT
+public:
+    explicit CategoryChart(QWidget* parent = nullptr);
+    void setStandings(const QVector<CategoryStanding>& standings);
+    QString summary() const;
+    QSize minimumSizeHint() const override;
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QVector<CategoryStanding> m_standings;
+};
+
+/// The candidate's progress: every finished exam in a table, newest first, the scores per
+/// attempt and the categories' percent right as charts (each with a table beside it that says
+/// the same in words), and an export of the history to a CSV file.
+class ProgressWindow : public Window {
+    Q_OBJECT
+public:
+    ProgressWindow();
+
+    /// The attempts shown, newest first.
+    const QVector<Attempt>& attempts() const { return m_attempts; }
+    /// Writes the attempts as CSV to `path`; reports a failure, naming the file, and returns
+    /// false.
+    bool exportTo(const QString& path);
+    /// Asks for the CSV file's name, then exports.
+    void cmdExport_Click();
+    /// Replaces the file dialog of Export (tests): returns the chosen name, empty to cancel. An
+    /// empty function restores the dialog.
+    static void setExportFileChooser(std::function<QString()> chooser);
+
+protected:
+    bool load() override;
+    void closeRequested() override;
+
+private:
+    void fill();
+
+    QLabel* m_summary;
+    QTableWidget* m_attemptTable;
+    QTableWidget* m_categoryTable;
+    ScoreChart* m_scoreChart;
+    CategoryChart* m_categoryChart;
+    QPushButton* m_export;
+    QVector<Attempt> m_attempts;
+};

@@ -1,0 +1,7 @@
+#include "shell/ExamSession.h"
+
+ExamSession& examSession()
+{
+    static ExamSession session;
+    return session;
+}
