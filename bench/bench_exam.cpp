@@ -244,7 +244,8 @@ void sizes(benchmark::internal::Benchmark* b)
 
 } // namespace
 
-BENCHMARK(BM_Draw)->Apply(sizes);
+// Each iteration opens the bank anew, untimed: a short minimum keeps the run's length in bounds.
+BENCHMARK(BM_Draw)->Apply(sizes)->MinTime(0.1);
 BENCHMARK(BM_DrawAgain)->Apply(sizes);
 BENCHMARK(BM_DrawRefused)->Apply(sizes);
 BENCHMARK(BM_OpenExamScreen)->Apply(sizes);

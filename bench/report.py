@@ -1,24 +1,43 @@
 #!/usr/bin/env python3
-"""Writes BENCHMARKS.md and a plot from the benchmark programs' JSON output."""
+"""Writes BENCHMARKS.md and a plot from the benchmark programs' JSON output.
+
+Every figure is the median of the repetitions, with their spread (fastest to slowest); every
+target is marked met or missed by comparing the medians in its own table with its limits.
+
+usage: report.py [--load START END] [--cores N] EXAM_JSON STARTUP_JSON OUT_MD OUT_PNG
+"""
+import argparse
 import json
 import os
 import platform
+import statistics
 import subprocess
-import sys
 
-exam_json, startup_json, out_md, out_png = sys.argv[1:5]
-
+# Each benchmark: its title, and its limits in ms by bank size ("every" for every size; a size
+# between two named ones is held to the larger one's limit), or None when it has no target.
 TARGETS = {
-    "BM_Draw": ("The draw of the exam's questions", "at most 2 ms at every size"),
-    "BM_DrawRefused": ("The refusal of a request larger than the bank", "-"),
-    "BM_OpenExamScreen": ("Opening the exam screen to the first question", "10 ms with 60, 16 ms with 100,000"),
-    "BM_NextWithAnswer": ("One Next or Previous with a changed answer committed", "at most 1 ms"),
-    "BM_JumpWholeSet": ("Next over the whole set and Previous back (120 moves)", "-"),
-    "BM_ComputeScore": ("Scoring with the category rows written", "5 ms with 60, 16 ms with 100,000"),
-    "BM_ResetAnswerFlags": ("Exit's reset of the answer flags", "16 ms with 100,000"),
-    "BM_OpenReview": ("Opening the answer-key review", "16 ms with 100,000"),
-    "BM_ReviewStep": ("One step of the answer-key review", "at most 1 ms"),
+    "BM_Draw": ("The draw of the exam's questions, the first of a run", {"every": 2.0}),
+    "BM_DrawAgain": ("The draw of the exam's questions, later in the same run", {"every": 2.0}),
+    "BM_DrawRefused": ("The refusal of a request larger than the bank", None),
+    "BM_OpenExamScreen": ("Opening the exam screen to the first question", {60: 10.0, 100000: 16.0}),
+    "BM_NextWithAnswer": ("One Next or Previous with a changed answer committed", {"every": 1.0}),
+    "BM_JumpWholeSet": ("Next over the whole set and Previous back (120 moves)", None),
+    "BM_ComputeScore": ("Scoring with the category rows written", {60: 5.0, 100000: 16.0}),
+    "BM_ResetAnswerFlags": ("Exit's reset of the answer flags", {100000: 16.0}),
+    "BM_OpenReview": ("Opening the answer-key review", {100000: 16.0}),
+    "BM_ReviewStep": ("One step of the answer-key review", {"every": 1.0}),
 }
+STARTUP_RATIO = 1.25
+STARTUP_EXTRA_MIB = 10.0
+
+parser = argparse.ArgumentParser()
+parser.add_argument("--load", nargs=2, type=float, metavar=("START", "END"))
+parser.add_argument("--cores", type=int, default=os.cpu_count())
+parser.add_argument("exam_json")
+parser.add_argument("startup_json")
+parser.add_argument("out_md")
+parser.add_argument("out_png")
+args = parser.parse_args()
 
 
 def load(path):
@@ -26,25 +45,69 @@ def load(path):
         return json.load(f)
 
 
-exam = load(exam_json)
-startup = load(startup_json)
+def ms(b):
+    scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[b["time_unit"]]
+    return b["real_time"] * scale
 
-rows = {}  # name -> {(size, gaps): ms}
-memory = {}
-for b in exam["benchmarks"]:
-    if b.get("run_type") == "aggregate" and b.get("aggregate_name") != "median":
-        continue
-    parts = b["run_name"].split("/")
+
+class Figure:
+    """The repetitions of one measurement: median and spread."""
+
+    def __init__(self, values):
+        self.values = sorted(values)
+
+    @property
+    def median(self):
+        return statistics.median(self.values)
+
+    def spread(self, fmt="{:.2f}"):
+        return (fmt + "–" + fmt).format(self.values[0], self.values[-1])
+
+
+def repetitions(data):
+    """Run name -> list of per-repetition benchmark entries (aggregates left out)."""
+    runs = {}
+    for b in data["benchmarks"]:
+        if b.get("run_type") == "aggregate" or b.get("error_occurred"):
+            continue
+        runs.setdefault(b["run_name"], []).append(b)
+    return runs
+
+
+def limit_for(limits, size):
+    if "every" in limits:
+        return limits["every"]
+    named = sorted(limits)
+    for s in named:
+        if size <= s:
+            return limits[s]
+    return limits[named[-1]]
+
+
+def describe(limits):
+    if "every" in limits:
+        return f"at most {limits['every']:g} ms at every size"
+    return ", ".join(f"at most {v:g} ms with {k:,}" for k, v in sorted(limits.items())) + \
+        (" (a size between two named ones is held to the larger limit)" if len(limits) > 1 else
+         " and at every smaller size")
+
+
+exam = repetitions(load(args.exam_json))
+startup = repetitions(load(args.startup_json))
+
+times = {}   # name -> {(size, gaps): Figure}
+memory = {}  # (size, gaps) -> Figure of KiB
+for run_name, runs in exam.items():
+    parts = run_name.split("/")
     name = parts[0]
     size = int(parts[1].split(":")[1])
     gaps = parts[2].split(":")[1] == "1"
-    ms = b["real_time"] if b["time_unit"] == "ms" else b["real_time"] / 1e6
     if name == "BM_ExamMemory":
-        memory[(size, gaps)] = b.get("rss_kib", 0)
-        continue
-    rows.setdefault(name, {})[(size, gaps)] = ms
-
-sizes = sorted({k[0] for r in rows.values() for k in r})
+        memory[(size, gaps)] = Figure([b.get("rss_kib", 0) for b in runs])
+    else:
+        times.setdefault(name, {})[(size, gaps)] = Figure([ms(b) for b in runs])
+sizes = sorted({k[0] for r in times.values() for k in r})
+reps = max((len(r) for r in exam.values()), default=0)
 
 
 def machine():
@@ -60,53 +123,126 @@ def machine():
     return f"{os.cpu_count()} cores, {model}, {mem:.0f} GiB memory, {platform.platform()}"
 
 
-lines = ["# Benchmarks", "",
-         "Medians of Google Benchmark runs (`bash scripts/bench.sh`), offscreen, through the same code",
-         "the screens run. Banks hold the given number of questions per exam table, with dense IDs or",
-         "with one ID in ten used (90% gaps).", "",
-         f"Machine: {machine()}.", "", "![time against bank size](benchmarks.png)", ""]
-for name, (title, target) in TARGETS.items():
-    if name not in rows:
-        continue
-    lines += [f"## {title}", "", f"Target: {target}.", "",
-              "| questions per exam | dense IDs (ms) | 90% gaps (ms) |", "|---:|---:|---:|"]
-    for s in sizes:
-        d = rows[name].get((s, False))
-        g = rows[name].get((s, True))
-        lines.append(f"| {s:,} | {d:.2f} | {g:.2f} |" if d is not None and g is not None else f"| {s:,} | - | - |")
-    lines.append("")
+def load_note():
+    if not args.load:
+        return "The load average was not recorded."
+    start, end = args.load
+    busy = max(start, end) > args.cores / 2
+    said = (f"Load average {start:.2f} at the start and {end:.2f} at the end, "
+            f"on {args.cores} cores: ")
+    if busy:
+        return said + ("**the machine was not idle**. Other work ran beside the benchmarks, so "
+                       "these figures are slower and more spread than an idle machine gives.")
+    return said + "the machine was idle."
 
-lines += ["## Memory during an exam", "",
-          "Resident size with the exam screen open after a walk over every question.", "",
-          "| questions per exam | dense IDs (MiB) | 90% gaps (MiB) |", "|---:|---:|---:|"]
+
+verdicts = []  # (what, met, detail)
+sections = []
+for name, (title, limits) in TARGETS.items():
+    if name not in times:
+        continue
+    rows = times[name]
+    lines = [f"## {title}", ""]
+    misses = []
+    header = "| questions per exam | dense IDs (ms) | spread | 90% gaps (ms) | spread |"
+    rule = "|---:|---:|---:|---:|---:|"
+    if limits:
+        header += " limit (ms) | met |"
+        rule += "---:|:---:|"
+    lines += [header, rule]
+    for s in sizes:
+        d, g = rows.get((s, False)), rows.get((s, True))
+        if d is None or g is None:
+            continue
+        line = f"| {s:,} | {d.median:.2f} | {d.spread()} | {g.median:.2f} | {g.spread()} |"
+        if limits:
+            lim = limit_for(limits, s)
+            worst = max(d.median, g.median)
+            ok = worst <= lim
+            if not ok:
+                misses.append(f"{s:,} ({worst:.2f} ms)")
+            line += f" {lim:g} | {'yes' if ok else '**no**'} |"
+        lines.append(line)
+    lines.append("")
+    if limits:
+        met = not misses
+        detail = describe(limits)
+        verdicts.append((title, met, detail if met else detail + "; missed at " + ", ".join(misses)))
+        lines.insert(2, f"Target: {detail}. **{'Met' if met else 'Missed'}**" +
+                     ("." if met else ": the median is over the limit at " + ", ".join(misses) + ".") + "")
+        lines.insert(3, "")
+    else:
+        lines.insert(2, "No target: measured to show how it grows with the bank.")
+        lines.insert(3, "")
+    sections += lines
+
+memory_lines = ["## Memory during an exam", "",
+                "Resident size with the exam screen open after a walk over every question.", "",
+                "| questions per exam | dense IDs (MiB) | 90% gaps (MiB) |", "|---:|---:|---:|"]
 for s in sizes:
     d, g = memory.get((s, False)), memory.get((s, True))
     if d is not None and g is not None:
-        lines.append(f"| {s:,} | {d/1024:.1f} | {g/1024:.1f} |")
-lines.append("")
+        memory_lines.append(f"| {s:,} | {d.median/1024:.1f} | {g.median/1024:.1f} |")
+memory_lines.append("")
 
+start_lines = []
 st = {}
-for b in startup["benchmarks"]:
-    if b.get("run_type") == "aggregate" and b.get("aggregate_name") != "median":
-        continue
-    st[b["run_name"].split("/")[1]] = (b["real_time"], b.get("peak_rss_kib", 0))
+platform_name = "?"
+for run_name, runs in startup.items():
+    st[run_name.split("/")[1]] = (Figure([ms(b) for b in runs]),
+                                  Figure([b.get("peak_rss_kib", 0) / 1024 for b in runs]))
+    platform_name = runs[0].get("label", platform_name) or platform_name
 if "minimal_qt" in st:
     base_t, base_m = st["minimal_qt"]
-    lines += ["## Start-up to the main window shown", "",
-              "A whole process on the offscreen platform, beside a minimal Qt Widgets program with a",
-              "window and a menu bar. Target: at most 1.25 times its time, at most 10 MiB more memory.", "",
-              "| program | time (ms) | ratio | peak memory (MiB) | above minimal (MiB) |",
-              "|---|---:|---:|---:|---:|"]
+    where = ("an X server (Xvfb, 1280x1024) with a window manager (openbox)"
+             if platform_name == "xcb" else f"the {platform_name} platform")
+    start_misses = []
+    rows = []
     for name in ["minimal_qt", "tavro_pro", "tavro_demo"]:
-        if name in st:
-            t, m = st[name]
-            lines.append(f"| {name} | {t:.1f} | {t/base_t:.2f} | {m/1024:.1f} | {(m-base_m)/1024:+.1f} |")
-    lines.append("")
+        if name not in st:
+            continue
+        t, m = st[name]
+        ratio = t.median / base_t.median
+        extra = m.median - base_m.median
+        ok = name == "minimal_qt" or (ratio <= STARTUP_RATIO and extra <= STARTUP_EXTRA_MIB)
+        if not ok:
+            start_misses.append(f"{name} ({ratio:.2f} times, {extra:+.1f} MiB)")
+        rows.append(f"| {name} | {t.median:.1f} | {t.spread('{:.1f}')} | {ratio:.2f} | "
+                    f"{m.median:.1f} | {extra:+.1f} | {'-' if name == 'minimal_qt' else ('yes' if ok else '**no**')} |")
+    met = not start_misses
+    detail = f"at most {STARTUP_RATIO:g} times the minimal program's time and at most {STARTUP_EXTRA_MIB:g} MiB more memory"
+    verdicts.append(("Start-up to the main window on the screen", met,
+                     detail if met else detail + "; missed by " + ", ".join(start_misses)))
+    start_lines = [
+        "## Start-up to the main window on the screen", "",
+        f"Target: {detail}. **{'Met' if met else 'Missed'}**" +
+        ("." if met else ": " + ", ".join(start_misses) + "."), "",
+        f"A whole process, from its start until its main window, mapped by the server, has painted",
+        f"itself (the program ends at that first paint under `CORVANTI_QUIT_WHEN_SHOWN`), on {where};",
+        "beside a minimal Qt Widgets program with a window and a menu bar, measured the same way.", "",
+        "| program | time (ms) | spread | ratio | peak memory (MiB) | above minimal (MiB) | met |",
+        "|---|---:|---:|---:|---:|---:|:---:|"] + rows + [""]
 
+lines = ["# Benchmarks", "",
+         f"Written by `bash scripts/bench.sh` from Google Benchmark runs: each figure is the median of",
+         f"{reps} repetitions, with their spread from the fastest to the slowest. The exam's steps run",
+         "offscreen through the same code the screens run. Banks hold the given number of questions",
+         "per exam table, with dense IDs or with one ID in ten used (90% gaps). Each target is marked",
+         "met or missed from the medians in its own table.", "",
+         f"Machine: {machine()}.", "", load_note(), "",
+         "## Targets", "", "| what | target | met |", "|---|---|:---:|"]
+for what, met, detail in verdicts:
+    lines.append(f"| {what} | {detail} | {'yes' if met else '**no**'} |")
+lines += ["", "![time against bank size](benchmarks.png)", ""]
+lines += sections + memory_lines + start_lines
 lines += ["## What grows with the bank", "",
-          "- The draw looks up candidate IDs by key, in batches, in an index of the IDs; its cost grows",
-          "  only with the number of index pages a fresh connection reads. With 90% gaps it tries about",
-          "  ten candidates for each question kept, so a large gapped bank reads most of that index.",
+          "- The bank stays open for the program's run: the draw finds the connection open and pays no",
+          "  open and no close-time checkpoint; the log is copied into the bank at quiet moments (the",
+          "  end of an exam or a review) and when the program ends.",
+          "- The draw looks up each new candidate ID once, in batches sized by the share of candidates",
+          "  found so far, in an index of the IDs. The first draw of a run reads the index pages its",
+          "  candidates fall on (with 90% gaps it tries about ten candidates for each question kept);",
+          "  later draws find most of them in the connection's cache.",
           "- Opening the exam screen is the draw, the reset of answered rows (a partial index finds",
           "  them) and the 60 drawn rows, joined from the draw table: flat.",
           "- Moves write one row by key and read nothing else: flat.",
@@ -116,17 +252,20 @@ lines += ["## What grows with the bank", "",
           "- A refused draw counts up to the request through the small category index: it grows with the",
           "  request, which is the bank's size in this measurement.", ""]
 
-with open(out_md, "w") as f:
+with open(args.out_md, "w") as f:
     f.write("\n".join(lines))
 
-data = out_png + ".dat"
+names = [n for n in TARGETS if n in times]
+data = args.out_png + ".dat"
 with open(data, "w") as f:
     for s in sizes:
-        f.write(str(s) + " " + " ".join(f"{rows[n].get((s, True), 0):.4f}" for n in TARGETS if n in rows) + "\n")
-names = [n for n in TARGETS if n in rows]
-plot = "; ".join(f"'{data}' using 1:{i+2} with linespoints title '{n[3:]}'" for i, n in enumerate(names))
-script = (f"set terminal pngcairo size 900,560; set output '{out_png}'; set logscale x; "
-          "set xlabel 'questions per exam table (90% gaps)'; set ylabel 'ms (median)'; "
-          "set key outside right; set grid; plot " + plot.replace("; '", ", '"))
-subprocess.run(["gnuplot", "-e", script], check=True)
-os.remove(data)
+        f.write(str(s) + " " + " ".join(
+            f"{times[n][(s, True)].median:.4f}" if (s, True) in times[n] else "0" for n in names) + "\n")
+plot = ", ".join(f"'{data}' using 1:{i+2} with linespoints title '{n[3:]}'" for i, n in enumerate(names))
+script = (f"set terminal pngcairo size 900,560; set output '{args.out_png}'; set logscale x; "
+          "set logscale y; set xlabel 'questions per exam table (90% gaps)'; "
+          "set ylabel 'ms (median)'; set key outside right; set grid; plot " + plot)
+try:
+    subprocess.run(["gnuplot", "-e", script], check=True)
+finally:
+    os.remove(data)
