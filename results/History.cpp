@@ -132,8 +132,7 @@ qint64 History::record(const Attempt& attempt) const
 {
     const QFileInfo file(m_path);
     // Checked by its permissions, so a read-only history is refused whoever runs the program.
-    const auto writeBits =
-        QFile::WriteOwner | QFile::WriteUser | QFile::WriteGroup | QFile::WriteOther;
+    const auto writeBits = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
     if (file.exists() && (file.isDir() || !(file.permissions() & writeBits)))
         throw StoreError(writeFailure(m_path, file.isDir()
                                                   ? QStringLiteral("a folder has its name.")

@@ -1,0 +1,608 @@
+// The progress history beside the bank and the Progress window, built once per edition.
+#include "app/Windows.h"
+#include "editions/Edition.h"
+#include "results/ComputeScore.h"
+#include "results/Form3.h"
+#include "results/History.h"
+#include "results/ProgressWindow.h"
+#include "shell/Ops.h"
+#include "shell/SharedState.h"
+#include "shell/WindowRegistry.h"
+#include "store/Database.h"
+#include "taking/Form211.h"
+#include "tests/support/AccessibleSupport.h"
+#include "tests/support/ScreenSupport.h"
+#include "tests/support/TestSupport.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMenu>
+#include <QPushButton>
+#include <QSet>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTableWidget>
+#include <QTest>
+
+namespace {
+
+const int categoryCount = 3;
+
+void press(const QString& window, const QString& name)
+{
+    auto* b = control<QAbstractButton>(window, name);
+    QVERIFY2(b, qPrintable(name));
+    QTest::mouseClick(b, Qt::LeftButton);
+}
+
+QString historyFile()
+{
+    return History::fileFor(bankName());
+}
+
+QVector<Attempt> recorded()
+{
+    return History(historyFile()).attempts();
+}
+
+QVector<int> drawnIds()
+{
+    Database db = Database::open(bankName());
+    QSqlQuery q = db.query(QStringLiteral("SELECT ID FROM tblrandom ORDER BY sl_no"));
+    QVector<int> ids;
+    while (q.next())
+        ids.append(q.value(0).toInt());
+    return ids;
+}
+
+// Takes exam 1 through the exam screen as `name`: the clock runs `ticks` seconds, the first
+// `right` questions in draw order get choice 1 (the key) and the rest choice 2; End Exam.
+// Returns the drawn IDs; the score sheet stays open.
+QVector<int> takeExam(const QString& name, int right, int ticks)
+{
+    sharedState().ExamMode = 1;
+    sharedState().CandidateName = name;
+    if (!windows().show(QStringLiteral("Form211")))
+        return {};
+    auto* screen = qobject_cast<Form211*>(windows().find(QStringLiteral("Form211")));
+    for (int t = 0; t < ticks; ++t)
+        screen->Timer1_Timer();
+    for (int n = 1; n <= drawSize; ++n) {
+        press(QStringLiteral("Form211"),
+              n <= right ? QStringLiteral("Option1") : QStringLiteral("Option2"));
+        if (n < drawSize)
+            screen->CmdNextQ_Click();
+    }
+    const QVector<int> ids = drawnIds();
+    press(QStringLiteral("Form211"), QStringLiteral("cmdEndExam"));
+    return ids;
+}
+
+// What the attempt's categories must hold when the first `right` of `ids` were answered right.
+QVector<CategoryResult> expectedCategories(const QVector<int>& ids, int right)
+{
+    QVector<CategoryResult> categories;
+    for (int k = 0; k < categoryCount; ++k)
+        categories.append({QStringLiteral("Category %1").arg(k), 0, 0});
+    for (int i = 0; i < ids.size(); ++i) {
+        CategoryResult& c = categories[(ids[i] - 1) % categoryCount];
+        c.total += 1;
+        c.right += i < right;
+    }
+    return categories;
+}
+
+Form3* scoreSheet()
+{
+    return qobject_cast<Form3*>(windows().find(QStringLiteral("Form3")));
+}
+
+// Every table of a bank file, schema and rows with their types, apart from the working tables
+// that an exam writes by design (the draw, the shown answer, the last breakdown).
+QStringList bankContents()
+{
+    Database db = Database::open(bankName());
+    QStringList out;
+    QSqlQuery schema =
+        db.query(QStringLiteral("SELECT type, name, sql FROM sqlite_master ORDER BY type, name"));
+    QStringList tables;
+    while (schema.next()) {
+        out.append(schema.value(0).toString() + u' ' + schema.value(1).toString() + u' ' +
+                   schema.value(2).toString());
+        if (schema.value(0).toString() == QLatin1String("table"))
+            tables.append(schema.value(1).toString());
+    }
+    const QStringList working = {QStringLiteral("tblrandom"), QStringLiteral("showans"),
+                                 QStringLiteral("cat_scores")};
+    for (const QString& table : tables) {
+        if (working.contains(table, Qt::CaseInsensitive))
+            continue;
+        QSqlQuery rows = db.query(QStringLiteral("SELECT * FROM [%1] ORDER BY rowid").arg(table));
+        while (rows.next()) {
+            QStringList fields;
+            for (int f = 0; f < rows.record().count(); ++f)
+                fields.append(QString::fromLatin1(rows.value(f).typeName()) + u':' +
+                              rows.value(f).toString());
+            out.append(table + u'|' + fields.join(u'|'));
+        }
+    }
+    return out;
+}
+
+// Reads CSV as RFC 4180 has it: quoted fields may hold commas, doubled quotes and line ends.
+QVector<QStringList> parseCsv(const QString& text)
+{
+    QVector<QStringList> rows;
+    QStringList row;
+    QString field;
+    bool quoted = false;
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (quoted) {
+            if (c == u'"' && i + 1 < text.size() && text[i + 1] == u'"') {
+                field += u'"';
+                ++i;
+            } else if (c == u'"') {
+                quoted = false;
+            } else {
+                field += c;
+            }
+        } else if (c == u'"') {
+            quoted = true;
+        } else if (c == u',') {
+            row.append(field);
+            field.clear();
+        } else if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') {
+            row.append(field);
+            rows.append(row);
+            row.clear();
+            field.clear();
+            ++i;
+        } else {
+            field += c;
+        }
+    }
+    if (!field.isEmpty() || !row.isEmpty()) {
+        row.append(field);
+        rows.append(row);
+    }
+    return rows;
+}
+
+Attempt sampleAttempt(int exam, int score, const QString& when,
+                      const QVector<CategoryResult>& categories)
+{
+    Attempt a;
+    a.takenAt = QDateTime::fromString(when, Qt::ISODate);
+    a.edition = QStringLiteral("pro");
+    a.exam = exam;
+    a.testName = QStringLiteral("Test exam");
+    a.candidate = QStringLiteral("Ann");
+    a.score = score;
+    a.passMark = 690;
+    a.passed = score >= 690;
+    a.asked = 60;
+    a.right = score * 60 / 1000;
+    a.secondsUsed = 1234;
+    a.categories = categories;
+    return a;
+}
+
+QAction* menuItem(const QString& name)
+{
+    return windows().window(QStringLiteral("Form1"))->findChild<QAction*>(name);
+}
+
+} // namespace
+
+class HistoryTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void historyFileIsNamedAfterTheBank_data();
+    void historyFileIsNamedAfterTheBank();
+    void historyKeepsWhatItIsGiven();
+    void seriesAndWeakestCategories();
+    void csvRoundTrips_data();
+    void csvRoundTrips();
+
+    void twoFinishedExamsGiveTwoAttempts();
+    void anExamThatNeverEndedLeavesNoAttempt();
+    void unwritableHistoryIsReportedOnceAndTheSheetShows_data();
+    void unwritableHistoryIsReportedOnceAndTheSheetShows();
+    void bankIsUnchangedByMarksOverviewAndHistory();
+
+    void progressWindowWithoutAttempts();
+    void progressWindowShowsTheAttempts();
+};
+
+void HistoryTest::initTestCase()
+{
+    registerAllWindows();
+}
+
+void HistoryTest::init()
+{
+    sharedState() = SharedState();
+    windows().show(QStringLiteral("Form1"));
+}
+
+void HistoryTest::cleanup()
+{
+    Ops::setMessageBoxHandler({});
+    ProgressWindow::setExportFileChooser({});
+    windows().releaseAll();
+}
+
+void HistoryTest::historyFileIsNamedAfterTheBank_data()
+{
+    QTest::addColumn<QString>("bank");
+    QTest::addColumn<QString>("history");
+    QTest::newRow("full edition's bank") << "tavro09.mdb"
+                                         << "tavro09-history.db";
+    QTest::newRow("demo edition's bank") << "tavro009.mdb"
+                                         << "tavro009-history.db";
+    QTest::newRow("dotted name") << "my.bank.mdb"
+                                 << "my.bank-history.db";
+}
+
+void HistoryTest::historyFileIsNamedAfterTheBank()
+{
+    QFETCH(QString, bank);
+    QFETCH(QString, history);
+    WorkingDirectory dir;
+    // Beside the bank in the working folder, never inside it.
+    QCOMPARE(History::fileFor(bank), QDir(dir.path()).filePath(history));
+    QCOMPARE(History::fileFor(dir.file(QStringLiteral("sub/") + bank)),
+             dir.file(QStringLiteral("sub/") + history));
+}
+
+void HistoryTest::historyKeepsWhatItIsGiven()
+{
+    WorkingDirectory dir;
+    const History history(dir.file(QStringLiteral("h.db")));
+    QVERIFY(history.attempts().isEmpty()); // a history not made yet has none
+    QVERIFY(!QFile::exists(history.path()));
+    QVector<Attempt> given = {
+        sampleAttempt(1, 650, QStringLiteral("2026-03-01T09:00:00"),
+                      {{QStringLiteral("Networks"), 3, 10}, {QStringLiteral("Storage"), 0, 0}}),
+        sampleAttempt(2, 1000, QStringLiteral("2026-03-02T10:30:15"), {}),
+        // Taken at the same second as the first: the later record is the newer.
+        sampleAttempt(1, 700, QStringLiteral("2026-03-01T09:00:00"),
+                      {{QStringLiteral("Zoë, \"ünïcode\"\n"), 7, 9}}),
+    };
+    given[1].candidate = QString();
+    for (Attempt& a : given)
+        a.id = history.record(a);
+    QCOMPARE(history.attempts(), (QVector<Attempt>{given[1], given[2], given[0]}));
+}
+
+void HistoryTest::seriesAndWeakestCategories()
+{
+    // Newest first, as the history gives them.
+    const QVector<Attempt> attempts = {
+        sampleAttempt(1, 800, QStringLiteral("2026-03-04T09:00:00"),
+                      {{QStringLiteral("A"), 4, 4}, {QStringLiteral("B"), 1, 4}}),
+        sampleAttempt(2, 600, QStringLiteral("2026-03-03T09:00:00"),
+                      {{QStringLiteral("A"), 1, 4}, {QStringLiteral("C"), 0, 0}}),
+        sampleAttempt(1, 500, QStringLiteral("2026-03-02T09:00:00"),
+                      {{QStringLiteral("A"), 1, 2}, {QStringLiteral("B"), 3, 4}}),
+    };
+    const QVector<ScoreSeries> series = scoreSeries(attempts);
+    QCOMPARE(series.size(), 2);
+    QCOMPARE(series[0].exam, 1);
+    QCOMPARE(series[0].scores, (QVector<int>{500, 800})); // oldest first
+    QCOMPARE(series[0].passMark, 690);
+    QCOMPARE(series[1].scores, QVector<int>{600});
+
+    // A: 50, 25, 100 -> average 58.3, latest 100; B: 75, 25 -> average 50, latest 25. A
+    // category without questions in an attempt does not count there; C never had any.
+    const QVector<CategoryStanding> standings = categoryStandings(attempts);
+    QCOMPARE(standings.size(), 2);
+    QCOMPARE(standings[0].name, QStringLiteral("B"));
+    QCOMPARE(standings[0].latest, 25.0);
+    QCOMPARE(standings[0].average, 50.0);
+    QCOMPARE(standings[0].attempts, 2);
+    QCOMPARE(standings[1].name, QStringLiteral("A"));
+    QCOMPARE(standings[1].latest, 100.0);
+    QVERIFY(qAbs(standings[1].average - 175.0 / 3) < 1e-9);
+    QCOMPARE(standings[1].attempts, 3);
+}
+
+void HistoryTest::csvRoundTrips_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("plain") << "Ann Lee";
+    QTest::newRow("comma") << "Lee, Ann";
+    QTest::newRow("quotes") << "Ann \"Sunny\" Lee";
+    QTest::newRow("new line") << "Ann\nLee";
+    QTest::newRow("CR LF") << "Ann\r\nLee";
+    QTest::newRow("all at once") << "\"Lee\",\n Ann,\"\"";
+    QTest::newRow("accents and scripts") << "Zoë Ørsted 李安";
+    QTest::newRow("empty") << "";
+}
+
+void HistoryTest::csvRoundTrips()
+{
+    QFETCH(QString, name);
+    QVector<Attempt> attempts = {
+        sampleAttempt(1, 700, QStringLiteral("2026-03-02T09:00:00"),
+                      {{name + QStringLiteral(" topic"), 3, 4}, {QStringLiteral("Other"), 1, 2}}),
+        sampleAttempt(2, 500, QStringLiteral("2026-03-01T08:05:09"),
+                      {{QStringLiteral("Other"), 0, 2}}),
+    };
+    attempts[0].candidate = name;
+    attempts[0].testName = name;
+    const QByteArray csv = attemptsCsv(attempts);
+    // UTF-8 throughout.
+    QCOMPARE(QString::fromUtf8(csv).toUtf8(), csv);
+    const QVector<QStringList> rows = parseCsv(QString::fromUtf8(csv));
+    QCOMPARE(rows.size(), 3);
+    // Oldest first; the categories as they first appear, a right and a total column each.
+    QCOMPARE(rows[0].mid(0, 11),
+             (QStringList{"Date and time", "Edition", "Exam", "Test", "Name", "Score", "Pass mark",
+                          "Passed", "Questions", "Right", "Time used"}));
+    QCOMPARE(rows[0].mid(11), (QStringList{"Other right", "Other total", name + " topic right",
+                                           name + " topic total"}));
+    QCOMPARE(rows[1], (QStringList{"2026-03-01 08:05:09", "pro", "2", "Test exam", "Ann", "500",
+                                   "690", "No", "60", "30", "00:20:34", "0", "2", "", ""}));
+    QCOMPARE(rows[2], (QStringList{"2026-03-02 09:00:00", "pro", "1", name, name, "700", "690",
+                                   "Yes", "60", "42", "00:20:34", "1", "2", "3", "4"}));
+}
+
+void HistoryTest::twoFinishedExamsGiveTwoAttempts()
+{
+    WorkingDirectory dir;
+    makeBank(bankName(), editionSettings().ExamCount, questionRange(drawSize, categoryCount),
+             categoryCount);
+    const struct {
+        QString name;
+        int right;
+        int ticks;
+    } exams[] = {{QStringLiteral("Ann \"first\", Lee"), drawSize, 30},
+                 {QStringLiteral("Bob"), drawSize / 2, 75}};
+    QVector<Attempt> expected;
+    for (const auto& e : exams) {
+        const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+        const QVector<int> ids = takeExam(e.name, e.right, e.ticks);
+        QCOMPARE(ids.size(), drawSize);
+        QVERIFY(scoreSheet() && scoreSheet()->isVisible());
+        // Written and committed by the time the sheet shows.
+        const QVector<Attempt> attempts = recorded();
+        QCOMPARE(attempts.size(), expected.size() + 1);
+        const Attempt& a = attempts.first();
+        QVERIFY(a.takenAt >= before && a.takenAt <= QDateTime::currentDateTime());
+        QCOMPARE(a.edition, demo ? QStringLiteral("demo") : QStringLiteral("pro"));
+        QCOMPARE(a.exam, 1);
+        QCOMPARE(a.testName, QStringLiteral("Test exam"));
+        QCOMPARE(a.candidate, e.name);
+        const int score = e.right * 1000 / drawSize;
+        QCOMPARE(a.score, score);
+        QCOMPARE(shownText(QStringLiteral("Form3"), QStringLiteral("lblScoreObtained")),
+                 QStringLiteral("%1/1000").arg(score));
+        QCOMPARE(a.passMark, 690);
+        QCOMPARE(a.passed, score >= 690);
+        QCOMPARE(a.asked, drawSize);
+        QCOMPARE(a.right, e.right);
+        QCOMPARE(a.secondsUsed, e.ticks);
+        QCOMPARE(a.categories, expectedCategories(ids, e.right));
+        expected.prepend(a);
+        press(QStringLiteral("Form3"), QStringLiteral("CmdExit"));
+        QTRY_VERIFY(!windows().find(QStringLiteral("Form211")));
+    }
+    QCOMPARE(recorded(), expected);
+    // Building the bank anew leaves the history as it was.
+    makeBank(bankName(), editionSettings().ExamCount, questionRange(drawSize + 3));
+    QCOMPARE(recorded(), expected);
+}
+
+void HistoryTest::anExamThatNeverEndedLeavesNoAttempt()
+{
+    WorkingDirectory dir;
+    makeBank(bankName(), editionSettings().ExamCount, questionRange(drawSize));
+    sharedState().ExamMode = 1;
+    QVERIFY(windows().show(QStringLiteral("Form211")));
+    press(QStringLiteral("Form211"), QStringLiteral("Option1"));
+    auto* screen = qobject_cast<Form211*>(windows().find(QStringLiteral("Form211")));
+    screen->CmdNextQ_Click();
+    screen->Timer1_Timer();
+    // The program goes away without the exam ending: its windows are gone, no score sheet.
+    windows().releaseAll();
+    QVERIFY(!QFile::exists(historyFile()));
+    QVERIFY(recorded().isEmpty());
+}
+
+void HistoryTest::unwritableHistoryIsReportedOnceAndTheSheetShows_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("read-only file") << "read-only";
+    QTest::newRow("folder in its place") << "folder";
+}
+
+void HistoryTest::unwritableHistoryIsReportedOnceAndTheSheetShows()
+{
+    QFETCH(QString, kind);
+    WorkingDirectory dir;
+    makeBank(bankName(), editionSettings().ExamCount, questionRange(drawSize));
+    if (kind == QLatin1String("read-only")) {
+        History(historyFile())
+            .record(sampleAttempt(1, 500, QStringLiteral("2026-01-01T00:00:00"), {}));
+        QVERIFY(QFile::setPermissions(historyFile(), QFile::ReadOwner | QFile::ReadGroup));
+    } else {
+        QVERIFY(QDir().mkdir(historyFile()));
+    }
+    QStringList messages;
+    Ops::setMessageBoxHandler([&](const QString& text) {
+        messages.append(text);
+        return int(Ops::Ok);
+    });
+    takeExam(QStringLiteral("Ann"), drawSize, 5);
+    QVERIFY(scoreSheet() && scoreSheet()->isVisible());
+    QCOMPARE(shownText(QStringLiteral("Form3"), QStringLiteral("lblScoreObtained")),
+             QStringLiteral("1000/1000"));
+    QCOMPARE(shownText(QStringLiteral("Form3"), QStringLiteral("Label1")),
+             QStringLiteral("Congratulations!"));
+    QCOMPARE(messages.size(), 1);
+    QVERIFY2(messages[0].contains(QStringLiteral("\"%1\"").arg(historyFile())),
+             qPrintable(messages[0]));
+    if (kind == QLatin1String("read-only")) {
+        QVERIFY2(messages[0].contains(QStringLiteral("read-only")), qPrintable(messages[0]));
+        QCOMPARE(recorded().size(), 1);
+    }
+    // The sheet goes on as ever.
+    press(QStringLiteral("Form3"), QStringLiteral("CmdExit"));
+    QVERIFY(windows().find(QStringLiteral("Form1"))->isVisible());
+    QCOMPARE(messages.size(), 1);
+}
+
+void HistoryTest::bankIsUnchangedByMarksOverviewAndHistory()
+{
+    WorkingDirectory dir;
+    makeBank(bankName(), editionSettings().ExamCount, questionRange(drawSize + 4, categoryCount),
+             categoryCount);
+    const QStringList before = bankContents();
+    // Marks, the overview and its jump, an exam ended and recorded, the progress window and
+    // its export: the bank's tables end as they began.
+    sharedState().ExamMode = 1;
+    QVERIFY(windows().show(QStringLiteral("Form211")));
+    press(QStringLiteral("Form211"), QStringLiteral("Option2"));
+    press(QStringLiteral("Form211"), QStringLiteral("chkMark"));
+    press(QStringLiteral("Form211"), QStringLiteral("cmdOverview"));
+    auto* table =
+        control<QTableWidget>(QStringLiteral("frmOverview"), QStringLiteral("grdOverview"));
+    table->setCurrentCell(4, 0);
+    QTest::keyClick(table, Qt::Key_Return);
+    press(QStringLiteral("Form211"), QStringLiteral("chkMark"));
+    press(QStringLiteral("Form211"), QStringLiteral("Option1"));
+    press(QStringLiteral("Form211"), QStringLiteral("cmdEndExam"));
+    QCOMPARE(recorded().size(), 1);
+    press(QStringLiteral("Form3"), QStringLiteral("CmdExit"));
+    menuItem(QStringLiteral("mnuProgress"))->trigger();
+    ProgressWindow::setExportFileChooser([&] { return dir.file(QStringLiteral("out.csv")); });
+    press(QStringLiteral("frmProgress"), QStringLiteral("cmdExport"));
+    QVERIFY(QFile::exists(dir.file(QStringLiteral("out.csv"))));
+    windows().releaseAll();
+    QCOMPARE(bankContents(), before);
+}
+
+void HistoryTest::progressWindowWithoutAttempts()
+{
+    WorkingDirectory dir;
+    makeBank(bankName(), editionSettings().ExamCount, questionRange(drawSize));
+    // The item follows the reviews in the Review menu of both editions.
+    QAction* item = menuItem(QStringLiteral("mnuProgress"));
+    QVERIFY(item && item->isEnabled());
+    QCOMPARE(item->text(), QStringLiteral("&Progress..."));
+    auto* review =
+        windows().find(QStringLiteral("Form1"))->findChild<QMenu*>(QStringLiteral("mnuFile"));
+    QList<QAction*> actions = review->actions();
+    QCOMPARE(actions.last(), item);
+    QVERIFY(actions.indexOf(menuItem(QStringLiteral("menuFileSubExam3"))) < actions.indexOf(item));
+
+    item->trigger();
+    Window* progress = windows().find(QStringLiteral("frmProgress"));
+    QVERIFY(progress && progress->isVisible());
+    QCOMPARE(progress->windowTitle(), QStringLiteral("Progress"));
+    QVERIFY(shownText(QStringLiteral("frmProgress"), QStringLiteral("lblProgress"))
+                .startsWith(QStringLiteral("No exam has been finished yet.")));
+    QVERIFY(!control<QPushButton>(QStringLiteral("frmProgress"), QStringLiteral("cmdExport"))
+                 ->isEnabled());
+    QCOMPARE(control<QTableWidget>(QStringLiteral("frmProgress"), QStringLiteral("grdAttempts"))
+                 ->rowCount(),
+             0);
+    // Opening the window makes no history file.
+    QVERIFY(!QFile::exists(historyFile()));
+    QCOMPARE(accessibilityFindings(progress), QStringList());
+}
+
+void HistoryTest::progressWindowShowsTheAttempts()
+{
+    WorkingDirectory dir;
+    makeBank(bankName(), editionSettings().ExamCount, questionRange(drawSize));
+    const History history(historyFile());
+    history.record(
+        sampleAttempt(1, 500, QStringLiteral("2026-03-01T09:00:00"),
+                      {{QStringLiteral("Networks"), 2, 4}, {QStringLiteral("Storage"), 4, 4}}));
+    Attempt latest =
+        sampleAttempt(2, 700, QStringLiteral("2026-03-02T09:00:00"),
+                      {{QStringLiteral("Networks"), 1, 4}, {QStringLiteral("Storage"), 3, 4}});
+    latest.candidate = QStringLiteral("Lee, \"Bo\"");
+    history.record(latest);
+
+    menuItem(QStringLiteral("mnuProgress"))->trigger();
+    auto* progress = qobject_cast<ProgressWindow*>(windows().find(QStringLiteral("frmProgress")));
+    QVERIFY(progress && progress->isVisible());
+    auto* attempts =
+        control<QTableWidget>(QStringLiteral("frmProgress"), QStringLiteral("grdAttempts"));
+    QCOMPARE(attempts->rowCount(), 2);
+    auto cells = [](QTableWidget* t, int row) {
+        QStringList texts;
+        for (int c = 1; c < t->columnCount(); ++c)
+            texts.append(t->item(row, c)->text());
+        return texts;
+    };
+    // Newest first: exam, name, score, pass mark, passed, time used.
+    QCOMPARE(cells(attempts, 0),
+             (QStringList{"2", "Lee, \"Bo\"", "700", "690", "Yes", "00:20:34"}));
+    QCOMPARE(cells(attempts, 1), (QStringList{"1", "Ann", "500", "690", "No", "00:20:34"}));
+    // Weakest first: Networks (latest 25, average 37.5) before Storage (75, 87.5).
+    auto* categories =
+        control<QTableWidget>(QStringLiteral("frmProgress"), QStringLiteral("grdCategories"));
+    QCOMPARE(categories->rowCount(), 2);
+    QCOMPARE(categories->item(0, 0)->text(), QStringLiteral("Networks"));
+    QCOMPARE(cells(categories, 0), (QStringList{"25", "38", "2"}));
+    QCOMPARE(categories->item(1, 0)->text(), QStringLiteral("Storage"));
+    // The charts say in words what they draw.
+    auto* scoreChart = progress->findChild<QWidget*>(QStringLiteral("chtScores"));
+    QVERIFY(accessibleName(scoreChart).contains(QStringLiteral("Score")));
+    const QString scores = scoreChart->accessibleDescription();
+    QVERIFY2(scores.contains(QStringLiteral("Exam #1, pass mark 690: 500.")) &&
+                 scores.contains(QStringLiteral("Exam #2, pass mark 690: 700.")),
+             qPrintable(scores));
+    auto* categoryChart = progress->findChild<QWidget*>(QStringLiteral("chtCategories"));
+    QVERIFY(categoryChart->accessibleDescription().contains(
+        QStringLiteral("Networks: latest 25%, average 38%.")));
+    QCOMPARE(accessibilityFindings(progress), QStringList());
+    // The charts are drawn: not one colour all over.
+    for (QWidget* chart : {scoreChart, categoryChart}) {
+        const QImage drawn = chart->grab().toImage();
+        QSet<QRgb> colours;
+        for (int y = 0; y < drawn.height(); y += 2)
+            for (int x = 0; x < drawn.width(); x += 2)
+                colours.insert(drawn.pixel(x, y));
+        QVERIFY2(colours.size() > 4, qPrintable(chart->objectName()));
+    }
+
+    // Export writes the attempts as they are in the history; a file that cannot be written
+    // is named in one message.
+    const QString csv = dir.file(QStringLiteral("progress.csv"));
+    ProgressWindow::setExportFileChooser([&] { return csv; });
+    press(QStringLiteral("frmProgress"), QStringLiteral("cmdExport"));
+    QFile file(csv);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), attemptsCsv(history.attempts()));
+    QStringList messages;
+    Ops::setMessageBoxHandler([&](const QString& text) {
+        messages.append(text);
+        return int(Ops::Ok);
+    });
+    QVERIFY(QDir().mkdir(dir.file(QStringLiteral("folder.csv"))));
+    QVERIFY(!progress->exportTo(dir.file(QStringLiteral("folder.csv"))));
+    QCOMPARE(messages.size(), 1);
+    QVERIFY(messages[0].contains(dir.file(QStringLiteral("folder.csv"))));
+
+    // Escape closes it; the main window is there.
+    QApplication::setActiveWindow(progress);
+    QTRY_COMPARE(QApplication::activeWindow(), progress);
+    QTest::keyClick(attempts, Qt::Key_Escape);
+    QVERIFY(!progress->isVisible());
+    QVERIFY(windows().find(QStringLiteral("Form1"))->isVisible());
+}
+
+QTEST_MAIN(HistoryTest)
+#include "test_history.moc"
