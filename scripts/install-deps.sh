@@ -17,6 +17,7 @@ packages=(
     # The real-display tests: an X server, a window manager, the session and accessibility
     # buses, real input, window and screen inspection, and a screen reader's view.
     xvfb openbox dbus at-spi2-core python3-pyatspi xdotool x11-utils imagemagick
+    weston qt6-wayland
 )
 
 missing=()

@@ -166,6 +166,7 @@ class Road:
         if ed["exams"] > 1:
             self.take_exam(first=False)
         self.review_key()
+        self.progress()
         self.help_pages()
         self.menu("Exam", "Exit")
         self.answer_box("Do you really want to Quit?")
@@ -207,6 +208,7 @@ class Road:
             self.click(exam, "Next Question", role="push button")
             self.number_reads(exam, "2")
             self.open_exhibit(exam, title)
+            self.overview(exam, title)
         self.click(exam, "End Exam", role="push button")
         sheet = self.look("Score Sheet", maximised=True,
                           texts=[CANDIDATE, "690/1000", "Sorry, please try again!"],
@@ -272,6 +274,25 @@ class Road:
         self.click(shown, "Return", role="push button")
         self.program.no_window(ed["exhibit"])
         self.look(title, maximised=True)
+
+    def overview(self, exam, title):
+        """Marks the question on show, finds it marked in the overview, and jumps to the first."""
+        self.click(exam, "Mark for review", role="check box")
+        self.click(exam, "Overview", role="push button")
+        table = self.look("Overview", texts=["Marked", "Not answered"], shot="overview")
+        first = wait_for("the first row of the overview", lambda: next(
+            a for a in d.descendants(table) if a.getRoleName() == "table cell"))
+        self.desk.click_at(*d.centre(first))
+        self.click(table, "Go to question", role="push button")
+        self.program.no_window("Overview")
+        self.number_reads(self.look(title, maximised=True), "1")
+
+    def progress(self):
+        """The finished exams are in the progress history."""
+        self.menu("Review", "Progress...")
+        progress = self.look("Progress", texts=[CANDIDATE], shot="progress")
+        self.click(progress, "Close", role="push button")
+        self.program.no_window("Progress")
 
     def wrong_answers(self, sheet):
         ed = self.ed

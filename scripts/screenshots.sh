@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Takes the README's screenshots of tavro_pro on a real X server (Xvfb with a window manager):
+# the display tests' road of an exam writes a PNG of each main screen, and they are copied into
+# docs/screenshots/. Being taken from the real display, they show what a candidate sees.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$root"
+bash scripts/install-deps.sh
+bash scripts/build.sh
+shots="$(mktemp -d)"
+trap 'rm -rf "$shots"' EXIT
+/usr/bin/python3 tests/display/road.py --bin-dir build/bin --bank-tool build/tools/tavro_bank \
+    --banks banks --edition pro --screenshots "$shots"
+mkdir -p docs/screenshots
+for shot in "$shots"/pro/*.png; do
+    # An 8-bit palette keeps the pictures small in the repository.
+    convert "$shot" -colors 256 "PNG8:docs/screenshots/$(basename "$shot")"
+done
+ls docs/screenshots
