@@ -17,6 +17,7 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <cmath>
@@ -444,6 +445,11 @@ void ProgressWindow::fill()
                 passedText(a.passed), timeUsedText(a.secondsUsed)});
     }
     m_attemptTable->resizeColumnsToContents();
+    // Wide enough to show every column without scrolling sideways, within reason.
+    const int wanted = m_attemptTable->horizontalHeader()->length() +
+                       m_attemptTable->verticalScrollBar()->sizeHint().width() +
+                       2 * m_attemptTable->frameWidth() + 24;
+    m_attemptTable->setMinimumWidth(std::clamp(wanted, 420, 720));
 
     const QVector<CategoryStanding> standings = categoryStandings(m_attempts);
     m_categoryTable->setRowCount(int(standings.size()));
