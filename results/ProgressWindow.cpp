@@ -339,6 +339,8 @@ ProgressWindow::ProgressWindow() : Window(QStringLiteral("frmProgress"))
                    QStringLiteral("Time used")},
                   this);
     m_attemptTable->setMinimumSize(420, 200);
+    // Columns fit the first rows' contents: measuring a long history row by row costs time.
+    m_attemptTable->horizontalHeader()->setResizeContentsPrecision(50);
     m_categoryTable =
         makeTable(QStringLiteral("grdCategories"), QStringLiteral("Categories, weakest first"),
                   {QStringLiteral("Category"), QStringLiteral("Latest %"),
