@@ -12,7 +12,7 @@
 #include "store/Database.h"
 #include "store/Schema.h"
 #include "taking/DrawQuestionSet.h"
-#include "taking/Form211.h"
+#include "taking/ExamScreen.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -120,11 +120,11 @@ void BM_OpenExamScreen(benchmark::State& state)
     }
 }
 
-Form211* openExam()
+ExamScreen* openExam()
 {
     sharedState().ExamMode = 1;
     windows().show(QStringLiteral("Form211"));
-    return qobject_cast<Form211*>(windows().find(QStringLiteral("Form211")));
+    return qobject_cast<ExamScreen*>(windows().find(QStringLiteral("Form211")));
 }
 
 void closeExam()
@@ -136,7 +136,7 @@ void closeExam()
 void BM_NextWithAnswer(benchmark::State& state)
 {
     enterBank(state);
-    Form211* exam = openExam();
+    ExamScreen* exam = openExam();
     bool forward = true;
     for (auto _ : state) {
         auto* check = exam->findChild<QCheckBox*>(QStringLiteral("Check2"));
@@ -153,7 +153,7 @@ void BM_NextWithAnswer(benchmark::State& state)
 void BM_JumpWholeSet(benchmark::State& state)
 {
     enterBank(state);
-    Form211* exam = openExam();
+    ExamScreen* exam = openExam();
     for (auto _ : state) {
         for (int i = 0; i < editionSettings().DrawSize; ++i)
             exam->CmdNextQ_Click();
@@ -223,7 +223,7 @@ void BM_ExamMemory(benchmark::State& state)
     long before = 0, during = 0;
     for (auto _ : state) {
         before = residentKiB();
-        Form211* exam = openExam();
+        ExamScreen* exam = openExam();
         for (int i = 0; i < editionSettings().DrawSize; ++i)
             exam->CmdNextQ_Click();
         during = residentKiB();

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QItemSelectionModel>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -185,7 +186,10 @@ void OverviewWindow::fillTable()
 
 void OverviewWindow::goToCurrentRow()
 {
-    const int r = m_table->currentRow();
+    // The chosen row: a screen reader selects a row without moving the current cell, so the
+    // selection counts before the current row.
+    const QModelIndexList chosen = m_table->selectionModel()->selectedRows();
+    const int r = chosen.isEmpty() ? m_table->currentRow() : chosen.first().row();
     if (r >= 0 && r < m_listed.size())
         goToQuestion(m_listed[r].number);
 }

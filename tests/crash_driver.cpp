@@ -6,7 +6,7 @@
 #include "shell/SharedState.h"
 #include "shell/WindowRegistry.h"
 #include "store/Database.h"
-#include "taking/Form211.h"
+#include "taking/ExamScreen.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -33,7 +33,7 @@ int main(int argc, char* argv[])
     sharedState().ExamMode = 1;
     if (!WindowRegistry::instance().show(QStringLiteral("Form211")))
         return 3;
-    auto* exam = qobject_cast<Form211*>(WindowRegistry::instance().find(QStringLiteral("Form211")));
+    auto* exam = qobject_cast<ExamScreen*>(WindowRegistry::instance().find(QStringLiteral("Form211")));
     bool forward = true;
     for (int step = 0; step < 100000; ++step) {
         const QString id = exam->findChild<QLineEdit*>(QStringLiteral("Text1"))->text();

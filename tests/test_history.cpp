@@ -9,7 +9,7 @@
 #include "shell/SharedState.h"
 #include "shell/WindowRegistry.h"
 #include "store/Database.h"
-#include "taking/Form211.h"
+#include "taking/ExamScreen.h"
 #include "tests/support/AccessibleSupport.h"
 #include "tests/support/ScreenSupport.h"
 #include "tests/support/TestSupport.h"
@@ -66,7 +66,7 @@ QVector<int> takeExam(const QString& name, int right, int ticks)
     sharedState().CandidateName = name;
     if (!windows().show(QStringLiteral("Form211")))
         return {};
-    auto* screen = qobject_cast<Form211*>(windows().find(QStringLiteral("Form211")));
+    auto* screen = qobject_cast<ExamScreen*>(windows().find(QStringLiteral("Form211")));
     for (int t = 0; t < ticks; ++t)
         screen->Timer1_Timer();
     for (int n = 1; n <= drawSize; ++n) {
@@ -408,7 +408,7 @@ void HistoryTest::anExamThatNeverEndedLeavesNoAttempt()
     sharedState().ExamMode = 1;
     QVERIFY(windows().show(QStringLiteral("Form211")));
     press(QStringLiteral("Form211"), QStringLiteral("Option1"));
-    auto* screen = qobject_cast<Form211*>(windows().find(QStringLiteral("Form211")));
+    auto* screen = qobject_cast<ExamScreen*>(windows().find(QStringLiteral("Form211")));
     screen->CmdNextQ_Click();
     screen->Timer1_Timer();
     // The program goes away without the exam ending: its windows are gone, no score sheet.

@@ -4,7 +4,7 @@
 #include "shell/SharedState.h"
 #include "shell/WindowRegistry.h"
 #include "store/Database.h"
-#include "taking/Form211.h"
+#include "taking/ExamScreen.h"
 #include "taking/Marks.h"
 #include "taking/OverviewWindow.h"
 #include "tests/support/AccessibleSupport.h"
@@ -26,9 +26,9 @@ namespace {
 const QString exam = QStringLiteral("Form211");
 const QString overview = QStringLiteral("frmOverview");
 
-Form211* examScreen()
+ExamScreen* examScreen()
 {
-    return qobject_cast<Form211*>(windows().find(exam));
+    return qobject_cast<ExamScreen*>(windows().find(exam));
 }
 OverviewWindow* overviewWindow()
 {
@@ -173,7 +173,7 @@ void OverviewTest::marksFollowTheQuestionAndEndWithTheExam()
 {
     WorkingDirectory dir;
     openExam();
-    Form211* screen = examScreen();
+    ExamScreen* screen = examScreen();
     QVERIFY(!markBox()->isChecked());
     // Question 1 marked by a click, question 3 by a screen reader's "Toggle".
     QTest::mouseClick(markBox(), Qt::LeftButton);
@@ -219,7 +219,7 @@ void OverviewTest::overviewShowsTheScreenIncludingAPendingChoice()
 {
     WorkingDirectory dir;
     openExam();
-    Form211* screen = examScreen();
+    ExamScreen* screen = examScreen();
     // Question 1 answered and stored; question 2 answered, marked and still pending.
     press(exam, QStringLiteral("Option1"));
     screen->CmdNextQ_Click();
@@ -271,7 +271,7 @@ void OverviewTest::jumpStoresThePendingChoiceFirst()
     QFETCH(int, target);
     WorkingDirectory dir;
     openExam();
-    Form211* screen = examScreen();
+    ExamScreen* screen = examScreen();
     screen->CmdNextQ_Click();
     screen->CmdNextQ_Click();
     // Question 3 holds a pending choice; question 2 is marked.
@@ -339,7 +339,7 @@ void OverviewTest::leavingWithoutAJumpChangesNothing()
     QFETCH(QString, how);
     WorkingDirectory dir;
     openExam();
-    Form211* screen = examScreen();
+    ExamScreen* screen = examScreen();
     screen->CmdNextQ_Click();
     press(exam, QStringLiteral("Option3"));
     const int id = shownId();
@@ -372,7 +372,7 @@ void OverviewTest::timeOutWithTheOverviewOpenEndsTheExam()
 {
     WorkingDirectory dir;
     openExam();
-    Form211* screen = examScreen();
+    ExamScreen* screen = examScreen();
     press(exam, QStringLiteral("Option1"));
     press(exam, QStringLiteral("cmdOverview"));
     QVERIFY(overviewWindow()->isVisible());

@@ -9,7 +9,7 @@
 #include "shell/SharedState.h"
 #include "shell/WindowRegistry.h"
 #include "store/Database.h"
-#include "taking/Form211.h"
+#include "taking/ExamScreen.h"
 #include "tests/support/AccessibleSupport.h"
 #include "tests/support/ScreenSupport.h"
 #include "tests/support/TestSupport.h"
@@ -501,13 +501,13 @@ void ResultsTest::twoExamsInARow()
     QVector<TestQuestion> questions = questionRange(drawSize + 5);
     makeBank(bankName(), editionSettings().ExamCount, questions);
     QString firstScoreTime;
-    Form211* firstScreen = nullptr;
+    ExamScreen* firstScreen = nullptr;
     for (int round = 1; round <= 2; ++round) {
         answerNextInputBox(QStringLiteral("Round %1").arg(round));
         menuItem(QStringLiteral("mnuExamsub1"))->trigger();
         press(QStringLiteral("frmSplash"), QStringLiteral("Command1"));
         press(QStringLiteral("Dialog"), QStringLiteral("OKButton"));
-        auto* screen = qobject_cast<Form211*>(windows().find(QStringLiteral("Form211")));
+        auto* screen = qobject_cast<ExamScreen*>(windows().find(QStringLiteral("Form211")));
         QVERIFY(screen && screen->isVisible());
         QVERIFY(screen != firstScreen);
         firstScreen = screen;

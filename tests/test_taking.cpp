@@ -8,7 +8,7 @@
 #include "shell/WindowRegistry.h"
 #include "store/Database.h"
 #include "taking/DrawQuestionSet.h"
-#include "taking/Form211.h"
+#include "taking/ExamScreen.h"
 #include "taking/Form5.h"
 #include "tests/support/AccessibleSupport.h"
 #include "tests/support/ScreenSupport.h"
@@ -37,9 +37,9 @@
 
 namespace {
 
-Form211* examScreen()
+ExamScreen* examScreen()
 {
-    return qobject_cast<Form211*>(windows().find(QStringLiteral("Form211")));
+    return qobject_cast<ExamScreen*>(windows().find(QStringLiteral("Form211")));
 }
 
 QVector<int> drawnIds()
@@ -437,7 +437,7 @@ void TakingTest::examScreenOpens()
     WorkingDirectory dir;
     makeExamBank();
     openExamScreen();
-    Form211* screen = examScreen();
+    ExamScreen* screen = examScreen();
     QCOMPARE(screen->windowTitle(),
              edition().traits.isDemo ? QStringLiteral("Demo Exam") : QStringLiteral("Exam #1"));
     QVERIFY(screen->windowState() & Qt::WindowMaximized);
@@ -477,7 +477,7 @@ void TakingTest::navigationAndCounter()
     WorkingDirectory dir;
     makeExamBank();
     openExamScreen();
-    Form211* screen = examScreen();
+    ExamScreen* screen = examScreen();
     auto counter = [] {
         return control<QLabel>(QStringLiteral("Form211"), QStringLiteral("LblRec_Count"))
             ->text()
@@ -511,7 +511,7 @@ void TakingTest::singleAndMultipleAnswers()
     WorkingDirectory dir;
     makeExamBank();
     openExamScreen();
-    Form211* screen = examScreen();
+    ExamScreen* screen = examScreen();
     // "single_answer" shows the option buttons; anything else the check boxes.
     const struct {
         int id;
@@ -555,7 +555,7 @@ void TakingTest::answersStoredOnMoveAndOnEnd()
     WorkingDirectory dir;
     makeExamBank();
     openExamScreen();
-    Form211* screen = examScreen();
+    ExamScreen* screen = examScreen();
     goToQuestion(2);
     check(3)->setChecked(true);
     QCOMPARE(flag(2, 3), 0); // pending
@@ -587,7 +587,7 @@ void TakingTest::bankMovedAwayIsReportedAtTheFirstMove()
     WorkingDirectory dir;
     makeExamBank();
     openExamScreen();
-    Form211* screen = examScreen();
+    ExamScreen* screen = examScreen();
     const int shown = shownId();
     QStringList messages;
     Ops::setMessageBoxHandler([&](const QString& text) {
@@ -646,7 +646,7 @@ void TakingTest::closingTheScreenAsksToEnd()
     WorkingDirectory dir;
     makeExamBank();
     openExamScreen();
-    Form211* screen = examScreen();
+    ExamScreen* screen = examScreen();
     pressOnNextModal(QStringLiteral("No"));
     screen->close();
     QTRY_VERIFY(screen->isVisible() && screen->isLoaded());
@@ -663,7 +663,7 @@ void TakingTest::clockCountsDownPausesAndEnds()
     WorkingDirectory dir;
     makeExamBank();
     openExamScreen();
-    Form211* screen = examScreen();
+    ExamScreen* screen = examScreen();
     auto* clock = control<QLabel>(QStringLiteral("Form211"), QStringLiteral("lblClock"));
     auto* pause = control<QLabel>(QStringLiteral("Form211"), QStringLiteral("LblPause"));
     const int limit = editionSettings().ExamMinutes * 60;
@@ -726,7 +726,7 @@ void TakingTest::wholeExamByKeyboard()
     QTest::keyClick(notice()->windowHandle(), Qt::Key_Return);
     QTRY_VERIFY(examScreen() && examScreen()->isVisible());
 
-    Form211* screen = examScreen();
+    ExamScreen* screen = examScreen();
     QApplication::setActiveWindow(screen);
     goToQuestion(2); // a multiple-answer question: Tab to a check box, Space ticks it
     check(1)->setFocus();
@@ -748,7 +748,7 @@ void TakingTest::valuesAreReadAsShown()
     WorkingDirectory dir;
     makeExamBank();
     openExamScreen();
-    Form211* screen = examScreen();
+    ExamScreen* screen = examScreen();
     screen->Timer1_Timer();
     screen->CmdNextQ_Click();
     const struct {
@@ -787,7 +787,7 @@ void TakingTest::controlsArePressedByAScreenReader()
     WorkingDirectory dir;
     makeExamBank();
     openExamScreen();
-    Form211* screen = examScreen();
+    ExamScreen* screen = examScreen();
     // Every button is named by the words of its caption and pressed by "Press".
     const struct {
         const char* name;
@@ -855,7 +855,7 @@ void TakingTest::everyWindowOfTheExamRoadIsReadable()
     control<QPushButton>(QStringLiteral("frmSplash"), QStringLiteral("Command1"))->click();
     audit(QStringLiteral("Dialog"));
     control<QPushButton>(QStringLiteral("Dialog"), QStringLiteral("OKButton"))->click();
-    Form211* screen = examScreen();
+    ExamScreen* screen = examScreen();
     QVERIFY(screen);
     screen->Timer1_Timer();
     goToQuestion(1); // a single-answer question with an exhibit
@@ -886,7 +886,7 @@ void TakingTest::optionChosenAnyWayIsStored()
     WorkingDirectory dir;
     makeExamBank();
     openExamScreen();
-    Form211* screen = examScreen();
+    ExamScreen* screen = examScreen();
     QApplication::setActiveWindow(screen);
     goToQuestion(5); // a single-answer question
     QRadioButton* third = option(3);

@@ -7,7 +7,7 @@
 #include "shell/SharedState.h"
 #include "shell/WindowRegistry.h"
 #include "store/Database.h"
-#include "taking/Form211.h"
+#include "taking/ExamScreen.h"
 #include "taking/Form5.h"
 #include "tests/support/AccessibleSupport.h"
 #include "tests/support/ScreenSupport.h"
@@ -62,9 +62,9 @@ void makeWindowBank()
     savePicture(QStringLiteral("two.png"), QSize(70, 50));
 }
 
-Form211* exam()
+ExamScreen* exam()
 {
-    return qobject_cast<Form211*>(windows().find(QStringLiteral("Form211")));
+    return qobject_cast<ExamScreen*>(windows().find(QStringLiteral("Form211")));
 }
 Form5* answerWindow()
 {

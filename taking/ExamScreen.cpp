@@ -1,4 +1,4 @@
-#include "taking/Form211.h"
+#include "taking/ExamScreen.h"
 
 #include "editions/Edition.h"
 #include "shell/Clock.h"
@@ -40,7 +40,7 @@ QPushButton* button(const QString& name, const QString& caption, QWidget* parent
 
 } // namespace
 
-QString Form211::examStatement(int n)
+QString ExamScreen::examStatement(int n)
 {
     const QString exam = Schema::examTable(n);
     // The questions come in draw order, so each exam asks its set in a new order.
@@ -49,7 +49,7 @@ QString Form211::examStatement(int n)
            QStringLiteral(".ID ORDER BY tblRandom.sl_no;");
 }
 
-Form211::Form211() : Window(QStringLiteral("Form211"))
+ExamScreen::ExamScreen() : Window(QStringLiteral("Form211"))
 {
     setWindowTitle(QStringLiteral("Exam"));
     setOpensMaximized(true);
@@ -205,20 +205,20 @@ Form211::Form211() : Window(QStringLiteral("Form211"))
     m_data1->setConnect(connectString);
     m_data1->setRecordSource(QStringLiteral("showans"));
 
-    connect(m_next, &QPushButton::clicked, this, &Form211::CmdNextQ_Click);
-    connect(m_prev, &QPushButton::clicked, this, &Form211::cmdPrevQ_Click);
-    connect(m_endExam, &QPushButton::clicked, this, &Form211::cmdEndExam_Click);
-    connect(m_showAnswer, &QPushButton::clicked, this, &Form211::Command1_Click);
-    connect(m_picture1, &QAbstractButton::clicked, this, &Form211::Picture1_Click);
-    connect(m_pause, &ClickableLabel::clicked, this, &Form211::LblPause_Click);
-    connect(m_timer, &QTimer::timeout, this, &Form211::Timer1_Timer);
-    connect(m_overview, &QPushButton::clicked, this, &Form211::cmdOverview_Click);
+    connect(m_next, &QPushButton::clicked, this, &ExamScreen::CmdNextQ_Click);
+    connect(m_prev, &QPushButton::clicked, this, &ExamScreen::cmdPrevQ_Click);
+    connect(m_endExam, &QPushButton::clicked, this, &ExamScreen::cmdEndExam_Click);
+    connect(m_showAnswer, &QPushButton::clicked, this, &ExamScreen::Command1_Click);
+    connect(m_picture1, &QAbstractButton::clicked, this, &ExamScreen::Picture1_Click);
+    connect(m_pause, &ClickableLabel::clicked, this, &ExamScreen::LblPause_Click);
+    connect(m_timer, &QTimer::timeout, this, &ExamScreen::Timer1_Timer);
+    connect(m_overview, &QPushButton::clicked, this, &ExamScreen::cmdOverview_Click);
     // A screen reader's "Toggle" changes the box without a click, so follow its state.
     connect(m_mark, &QCheckBox::toggled, this,
             [this](bool on) { m_marks.set(m_text1->text().toLongLong(), on); });
 }
 
-bool Form211::load()
+bool ExamScreen::load()
 {
     SharedState& state = sharedState();
     const int exam = state.ExamMode;
@@ -264,7 +264,7 @@ bool Form211::load()
     return true;
 }
 
-void Form211::abandonOpening()
+void ExamScreen::abandonOpening()
 {
     // An exam without questions never opens: back to the main window with nothing started.
     m_timer->stop();
@@ -277,7 +277,7 @@ void Form211::abandonOpening()
     WindowRegistry::instance().show(QStringLiteral("Form1"));
 }
 
-void Form211::unloadSteps()
+void ExamScreen::unloadSteps()
 {
     m_timer->stop();
     Ops::guarded([this] {
@@ -286,30 +286,30 @@ void Form211::unloadSteps()
     });
 }
 
-void Form211::applyChoiceRule()
+void ExamScreen::applyChoiceRule()
 {
     m_choices.SetChoiceControls(m_text3->text());
 }
 
-void Form211::showQuestionNumber()
+void ExamScreen::showQuestionNumber()
 {
     m_recCount->setText(QString::number(sharedState().QuestionNumber));
 }
 
-void Form211::followExhibit()
+void ExamScreen::followExhibit()
 {
     QVariant diagram;
     Ops::guarded([&] { diagram = m_questionData->field(QStringLiteral("diagram1")); });
     FollowExhibit(diagram, m_picture1);
 }
 
-bool Form211::move(void (DataSource::*step)())
+bool ExamScreen::move(void (DataSource::*step)())
 {
     DataSource* data = m_questionData;
     return Ops::guarded([data, step] { (data->*step)(); });
 }
 
-void Form211::CmdNextQ_Click()
+void ExamScreen::CmdNextQ_Click()
 {
     SharedState& state = sharedState();
     if (!move(&DataSource::moveNext))
@@ -327,7 +327,7 @@ void Form211::CmdNextQ_Click()
     showMark();
 }
 
-void Form211::cmdPrevQ_Click()
+void ExamScreen::cmdPrevQ_Click()
 {
     SharedState& state = sharedState();
     if (!move(&DataSource::movePrevious))
@@ -345,14 +345,14 @@ void Form211::cmdPrevQ_Click()
     showMark();
 }
 
-void Form211::Picture1_Click()
+void ExamScreen::Picture1_Click()
 {
     QVariant diagram;
     if (Ops::guarded([&] { diagram = m_questionData->field(QStringLiteral("diagram1")); }))
         OpenExhibit(diagram, objectName());
 }
 
-void Form211::Command1_Click()
+void ExamScreen::Command1_Click()
 {
     const bool stored = Ops::guarded([this] {
         Database db = Database::open(QString::fromLatin1(editionSettings().DatabaseFile));
@@ -370,7 +370,7 @@ void Form211::Command1_Click()
         hide();
 }
 
-void Form211::cmdEndExam_Click()
+void ExamScreen::cmdEndExam_Click()
 {
     if (m_ending)
         return;
@@ -393,20 +393,20 @@ void Form211::cmdEndExam_Click()
     m_ending = false;
 }
 
-void Form211::showMark()
+void ExamScreen::showMark()
 {
     const QSignalBlocker quiet(m_mark);
     m_mark->setChecked(m_marks.isMarked(m_text1->text().toLongLong()));
 }
 
-void Form211::cmdOverview_Click()
+void ExamScreen::cmdOverview_Click()
 {
     // The overview opens over the exam, as the answer window does; the clock goes on.
     if (WindowRegistry::instance().show(QStringLiteral("frmOverview")))
         hide();
 }
 
-QVector<OverviewRow> Form211::overviewRows() const
+QVector<OverviewRow> ExamScreen::overviewRows() const
 {
     const RecordModel& rows = m_questionData->model();
     const int idColumn = rows.column(QStringLiteral("tblrandom.ID"));
@@ -428,7 +428,7 @@ QVector<OverviewRow> Form211::overviewRows() const
     return buildOverview(ids, choices, m_marks);
 }
 
-bool Form211::goToQuestion(int number)
+bool ExamScreen::goToQuestion(int number)
 {
     if (m_questionData->isEmpty() || number < 1 || number > m_questionData->recordCount())
         return false;
@@ -450,7 +450,7 @@ bool Form211::goToQuestion(int number)
     return moved;
 }
 
-void Form211::LblPause_Click()
+void ExamScreen::LblPause_Click()
 {
     if (m_timer->isActive()) {
         m_timer->stop();
@@ -461,7 +461,7 @@ void Form211::LblPause_Click()
     }
 }
 
-void Form211::Timer1_Timer()
+void ExamScreen::Timer1_Timer()
 {
     SharedState& state = sharedState();
     state.ExamMinutes = editionSettings().ExamMinutes;
@@ -472,7 +472,7 @@ void Form211::Timer1_Timer()
         cmdEndExam_Click();
 }
 
-void Form211::closeRequested()
+void ExamScreen::closeRequested()
 {
     if (Ops::messageBox(QStringLiteral("Do you want to end the exam now? Your answers so far will "
                                        "be scored."),

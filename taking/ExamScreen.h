@@ -16,11 +16,11 @@ class QTimer;
 
 /// The exam screen: draws the question set when it opens, shows one drawn question at a time
 /// with its four choices, stores the candidate's choices in the exam table as it moves between
-/// questions, counts down the exam's time and ends the exam.
-class Form211 : public Window, public ExamOverviewSource {
+/// questions, counts down the exam's time and ends the exam. Window name `Form211`.
+class ExamScreen : public Window, public ExamOverviewSource {
     Q_OBJECT
 public:
-    Form211();
+    ExamScreen();
 
     /// The exam statement of exam `n`: its drawn questions joined with the draw table, in draw
     /// order.
