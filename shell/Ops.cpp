@@ -9,6 +9,7 @@
 #include <QImageReader>
 #include <QInputDialog>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
@@ -38,6 +39,10 @@ int messageBox(const QString& text, Buttons buttons, Icon icon, const QString& t
     QMessageBox box(icon == Icon::Warning ? QMessageBox::Warning : QMessageBox::NoIcon,
                     title.isEmpty() ? AppInfo::title : title, text);
     box.setObjectName(QStringLiteral("MessageBox"));
+    // The warning sign is a picture to a screen reader: it says what the sign means.
+    if (icon == Icon::Warning)
+        if (auto* sign = box.findChild<QLabel*>(QStringLiteral("qt_msgboxex_icon_label")))
+            sign->setAccessibleName(QStringLiteral("Warning"));
     if (buttons == Buttons::YesNo) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         box.setDefaultButton(QMessageBox::Yes);

@@ -50,8 +50,9 @@ def normalise(text):
 
 
 class Desktop:
-    def __init__(self, window_manager=True):
+    def __init__(self, window_manager=True, size=(SCREEN_W, SCREEN_H)):
         self.window_manager = window_manager
+        self.width, self.height = size
         self.display = None
         self.pids = []
         self.env = dict(os.environ)
@@ -62,7 +63,7 @@ class Desktop:
         # The X server picks a free display number itself and writes it to a pipe.
         read_end, write_end = os.pipe()
         self._spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-                     f"{SCREEN_W}x{SCREEN_H}x24", "-nolisten", "tcp", "-noreset"],
+                     f"{self.width}x{self.height}x24", "-nolisten", "tcp", "-noreset"],
                     pass_fds=(write_end,))
         os.close(write_end)
         with os.fdopen(read_end) as pipe:
@@ -291,6 +292,15 @@ def text_of(accessible):
     return " ".join(p for p in parts if p)
 
 
+def text_only(accessible):
+    """The text of a text box or label, without its name."""
+    try:
+        text = accessible.queryText()
+        return text.getText(0, text.characterCount)
+    except NotImplementedError:
+        return ""
+
+
 def all_text(accessible):
     return "\n".join(text_of(a) for a in descendants(accessible))
 
@@ -326,3 +336,59 @@ def actions(accessible):
     except NotImplementedError:
         return []
     return [action.getName(i) for i in range(action.nActions)]
+
+
+def key_binding(accessible):
+    """The access key of a control as AT-SPI gives it ("Alt+x"), or empty text."""
+    try:
+        action = accessible.queryAction()
+    except NotImplementedError:
+        return ""
+    for i in range(action.nActions):
+        binding = action.getKeyBinding(i)
+        if binding:
+            return binding
+    return ""
+
+
+def extents(accessible):
+    import pyatspi
+
+    ext = accessible.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    return ext.x, ext.y, ext.width, ext.height
+
+
+def has_state(accessible, state):
+    try:
+        return accessible.getState().contains(state)
+    except Exception:  # gone from the tree
+        return False
+
+
+def do_action(accessible, names, wait=True):
+    """Runs the first of the named actions the control has, as a screen reader does.
+
+    An action that opens a modal box gets its reply only when the box closes: with wait false
+    the call runs in a thread of its own, and the road goes on with the box."""
+    available = actions(accessible)
+    index = next((available.index(n) for n in names if n in available), None)
+    if index is None:
+        raise Failure(f"{accessible.getRoleName()} {accessible.name!r} has none of the actions "
+                      f"{names} (it has {available})")
+    action = accessible.queryAction()
+    if wait:
+        if not action.doAction(index):
+            raise Failure(f"the action {available[index]!r} of {accessible.name!r} failed")
+        return None
+    import threading
+
+    thread = threading.Thread(target=lambda: _quietly(action.doAction, index), daemon=True)
+    thread.start()
+    return thread
+
+
+def _quietly(call, *args):
+    try:
+        call(*args)
+    except Exception:  # the reply of a modal action may come after the road moved on
+        pass
