@@ -113,7 +113,7 @@ void InfoPage::Command1_Click()
     windows.show(QStringLiteral("Form1"));
 }
 
-frmAbout::frmAbout() : Window(QStringLiteral("frmAbout"))
+AboutBox::AboutBox() : Window(QStringLiteral("frmAbout"))
 {
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);
@@ -153,8 +153,8 @@ frmAbout::frmAbout() : Window(QStringLiteral("frmAbout"))
     auto* sysInfo = new QPushButton(QStringLiteral("&System Info..."), this);
     sysInfo->setObjectName(QStringLiteral("cmdSysInfo"));
     sysInfo->setAccessibleName(QStringLiteral("System Info"));
-    connect(ok, &QPushButton::clicked, this, &frmAbout::cmdOK_Click);
-    connect(sysInfo, &QPushButton::clicked, this, &frmAbout::cmdSysInfo_Click);
+    connect(ok, &QPushButton::clicked, this, &AboutBox::cmdOK_Click);
+    connect(sysInfo, &QPushButton::clicked, this, &AboutBox::cmdSysInfo_Click);
 
     auto* top = new QHBoxLayout;
     top->addWidget(picture, 0, Qt::AlignTop);
@@ -178,7 +178,7 @@ frmAbout::frmAbout() : Window(QStringLiteral("frmAbout"))
     resize(460, 260);
 }
 
-bool frmAbout::load()
+bool AboutBox::load()
 {
     setWindowTitle(QStringLiteral("About ") + AppInfo::title);
     findChild<QLabel*>(QStringLiteral("lblVersion"))->setText(AppInfo::versionText());
@@ -187,17 +187,17 @@ bool frmAbout::load()
     return true;
 }
 
-void frmAbout::cmdOK_Click()
+void AboutBox::cmdOK_Click()
 {
     WindowRegistry::instance().unload(objectName());
 }
 
-void frmAbout::cmdSysInfo_Click()
+void AboutBox::cmdSysInfo_Click()
 {
     StartSysInfo();
 }
 
-void frmAbout::keyPressEvent(QKeyEvent* event)
+void AboutBox::keyPressEvent(QKeyEvent* event)
 {
     // OK is both the default and the cancel button.
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||

@@ -19,11 +19,12 @@ protected:
     void closeRequested() override { Command1_Click(); }
 };
 
-/// The About box: title, version, the edition's description, and System Info.
-class frmAbout : public Window {
+/// The About box: title, version, the edition's description, and System Info. Window name
+/// `frmAbout`.
+class AboutBox : public Window {
     Q_OBJECT
 public:
-    frmAbout();
+    AboutBox();
     void cmdOK_Click();
     void cmdSysInfo_Click();
 

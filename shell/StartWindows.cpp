@@ -53,7 +53,7 @@ bool producesCharacter(const QKeyEvent* key)
 
 } // namespace
 
-frmSplash::frmSplash() : Window(QStringLiteral("frmSplash"))
+SplashWindow::SplashWindow() : Window(QStringLiteral("frmSplash"))
 {
     const EditionTraits& traits = edition().traits;
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
@@ -142,7 +142,7 @@ frmSplash::frmSplash() : Window(QStringLiteral("frmSplash"))
     nextFont.setPointSizeF(9.75);
     nextFont.setBold(true);
     next->setFont(nextFont);
-    connect(next, &QPushButton::clicked, this, &frmSplash::Command1_Click);
+    connect(next, &QPushButton::clicked, this, &SplashWindow::Command1_Click);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_frame);
@@ -169,7 +169,7 @@ frmSplash::frmSplash() : Window(QStringLiteral("frmSplash"))
         m_data1->bind(m_texts[i], QString::fromLatin1(fields[i]));
 }
 
-void frmSplash::resetControls()
+void SplashWindow::resetControls()
 {
     for (int i = 0; i < 6; ++i) {
         if (auto* text = qobject_cast<QPlainTextEdit*>(m_texts[i]))
@@ -179,7 +179,7 @@ void frmSplash::resetControls()
     }
 }
 
-bool frmSplash::load()
+bool SplashWindow::load()
 {
     resetControls();
     m_version->setText(AppInfo::versionText());
@@ -189,31 +189,31 @@ bool frmSplash::load()
     return true;
 }
 
-void frmSplash::unloadSteps()
+void SplashWindow::unloadSteps()
 {
     Ops::guarded([this] { m_data1->close(); });
 }
 
-void frmSplash::showEvent(QShowEvent* event)
+void SplashWindow::showEvent(QShowEvent* event)
 {
     // Enter or Space on the Next button goes on; any other character closes the splash.
     findChild<QPushButton*>(QStringLiteral("Command1"))->setFocus();
     Window::showEvent(event);
 }
 
-void frmSplash::Command1_Click()
+void SplashWindow::Command1_Click()
 {
     WindowRegistry& windows = WindowRegistry::instance();
     windows.show(QStringLiteral("Dialog"));
     windows.hide(objectName());
 }
 
-void frmSplash::Frame1_Click()
+void SplashWindow::Frame1_Click()
 {
     WindowRegistry::instance().unload(objectName());
 }
 
-bool frmSplash::eventFilter(QObject* watched, QEvent* event)
+bool SplashWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() != QEvent::KeyPress || !watched->isWidgetType() ||
         static_cast<QWidget*>(watched)->window() != this || !isVisible())
@@ -230,7 +230,7 @@ bool frmSplash::eventFilter(QObject* watched, QEvent* event)
     return true;
 }
 
-Dialog::Dialog() : Window(QStringLiteral("Dialog"))
+NoticeWindow::NoticeWindow() : Window(QStringLiteral("Dialog"))
 {
     setWindowTitle(QStringLiteral("Please Note..."));
     setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
@@ -247,8 +247,8 @@ Dialog::Dialog() : Window(QStringLiteral("Dialog"))
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setObjectName(QStringLiteral("OKButton"));
     ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, &Dialog::OKButton_Click);
-    connect(cancel, &QPushButton::clicked, this, &Dialog::CancelButton_Click);
+    connect(ok, &QPushButton::clicked, this, &NoticeWindow::OKButton_Click);
+    connect(cancel, &QPushButton::clicked, this, &NoticeWindow::CancelButton_Click);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(notice);
     auto* buttons = new QHBoxLayout;
@@ -260,7 +260,7 @@ Dialog::Dialog() : Window(QStringLiteral("Dialog"))
     resize(380, 130);
 }
 
-void Dialog::OKButton_Click()
+void NoticeWindow::OKButton_Click()
 {
     WindowRegistry& windows = WindowRegistry::instance();
     const int exam = sharedState().ExamMode;
@@ -283,13 +283,13 @@ void Dialog::OKButton_Click()
     windows.unload(objectName());
 }
 
-void Dialog::CancelButton_Click()
+void NoticeWindow::CancelButton_Click()
 {
     // No exam starts; the notice stays behind the main window until Next shows it again.
     WindowRegistry::instance().show(QStringLiteral("Form1"));
 }
 
-void Dialog::keyPressEvent(QKeyEvent* event)
+void NoticeWindow::keyPressEvent(QKeyEvent* event)
 {
     switch (event->key()) {
     case Qt::Key_Return:
@@ -307,14 +307,14 @@ void Dialog::keyPressEvent(QKeyEvent* event)
     }
 }
 
-void Dialog::showEvent(QShowEvent* event)
+void NoticeWindow::showEvent(QShowEvent* event)
 {
     // OK is the default: Enter begins the exam.
     findChild<QPushButton*>(QStringLiteral("OKButton"))->setFocus();
     Window::showEvent(event);
 }
 
-void Dialog::closeRequested()
+void NoticeWindow::closeRequested()
 {
     CancelButton_Click();
 }

@@ -11,11 +11,11 @@ class QPushButton;
 
 /// The exam information window shown before an exam: the first record of the bank's exam
 /// information. Any character typed while it is active, or a click on its header box itself,
-/// closes it.
-class frmSplash : public Window {
+/// closes it. Window name `frmSplash`.
+class SplashWindow : public Window {
     Q_OBJECT
 public:
-    frmSplash();
+    SplashWindow();
     void Command1_Click();
     void Frame1_Click();
 
@@ -36,11 +36,11 @@ private:
 };
 
 /// The "Please Note..." notice: the question count and time limit, OK to begin, Cancel to go
-/// back to the main window.
-class Dialog : public Window {
+/// back to the main window. Window name `Dialog`.
+class NoticeWindow : public Window {
     Q_OBJECT
 public:
-    Dialog();
+    NoticeWindow();
     void OKButton_Click();
     void CancelButton_Click();
 

@@ -3,7 +3,7 @@
 #include "app/Windows.h"
 #include "editions/Edition.h"
 #include "shell/Controls.h"
-#include "shell/Form1.h"
+#include "shell/MainWindow.h"
 #include "shell/Ops.h"
 #include "shell/SharedState.h"
 #include "shell/Window.h"
@@ -54,9 +54,9 @@ QString otherBankName()
     return edition().traits.isDemo ? QStringLiteral("tavro09.mdb") : QStringLiteral("tavro009.mdb");
 }
 
-Form1* mainWindow()
+MainWindow* mainWindow()
 {
-    auto* w = qobject_cast<Form1*>(WindowRegistry::instance().window(QStringLiteral("Form1")));
+    auto* w = qobject_cast<MainWindow*>(WindowRegistry::instance().window(QStringLiteral("Form1")));
     Q_ASSERT(w);
     return w;
 }
@@ -156,7 +156,7 @@ void ShellTest::mainWindowAndMenus()
     QFETCH(QString, name);
     QFETCH(QString, caption);
     QFETCH(bool, enabled);
-    Form1* form = mainWindow();
+    MainWindow* form = mainWindow();
     QCOMPARE(form->windowTitle(), QStringLiteral("Corvanti"));
     QVERIFY(form->isVisible());
     QVERIFY(form->windowState() & Qt::WindowMaximized);
@@ -180,7 +180,7 @@ void ShellTest::mainWindowAndMenus()
 
 void ShellTest::menusUseAccessKeysFromTheKeyboard()
 {
-    Form1* form = mainWindow();
+    MainWindow* form = mainWindow();
     form->activateWindow();
     QApplication::setActiveWindow(form);
     auto* exam = form->findChild<QMenu*>(QStringLiteral("mnuExam"));

@@ -1,4 +1,4 @@
-#include "shell/Form1.h"
+#include "shell/MainWindow.h"
 
 #include "editions/Edition.h"
 #include "shell/AppInfo.h"
@@ -14,7 +14,7 @@
 #include <QMenuBar>
 #include <QVBoxLayout>
 
-Form1::Form1() : Window(QStringLiteral("Form1"))
+MainWindow::MainWindow() : Window(QStringLiteral("Form1"))
 {
     const EditionTraits& traits = edition().traits;
     const int examCount = editionSettings().ExamCount;
@@ -51,7 +51,7 @@ Form1::Form1() : Window(QStringLiteral("Form1"))
         connect(item, &QAction::triggered, this, [this, n] { startExam(n); });
     }
     connect(addItem(exam, QStringLiteral("mnuFileSubExit"), QStringLiteral("&Exit")),
-            &QAction::triggered, this, &Form1::exitProgram);
+            &QAction::triggered, this, &MainWindow::exitProgram);
 
     QMenu* review = bar->addMenu(QStringLiteral("&Review"));
     review->setObjectName(QStringLiteral("mnuFile"));
@@ -91,14 +91,14 @@ Form1::Form1() : Window(QStringLiteral("Form1"))
     }
 }
 
-QAction* Form1::addItem(QMenu* menu, const QString& name, const QString& caption)
+QAction* MainWindow::addItem(QMenu* menu, const QString& name, const QString& caption)
 {
     QAction* item = menu->addAction(caption);
     item->setObjectName(name);
     return item;
 }
 
-void Form1::startExam(int n)
+void MainWindow::startExam(int n)
 {
     if (n < 1 || n > editionSettings().ExamCount)
         return;
@@ -112,7 +112,7 @@ void Form1::startExam(int n)
         StartFlow::startExam(n);
 }
 
-void Form1::startReview(int n)
+void MainWindow::startReview(int n)
 {
     if (n < 1 || n > editionSettings().ExamCount)
         return;
@@ -128,14 +128,14 @@ void Form1::startReview(int n)
         windows.hide(objectName());
 }
 
-void Form1::exitProgram()
+void MainWindow::exitProgram()
 {
     if (Ops::messageBox(QStringLiteral("Do you really want to Quit?"), Ops::Buttons::YesNo,
                         Ops::Icon::Warning) == Ops::Yes)
         Ops::endProgram();
 }
 
-void Form1::closeRequested()
+void MainWindow::closeRequested()
 {
     exitProgram();
 }

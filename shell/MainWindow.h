@@ -7,10 +7,11 @@ class QMenu;
 
 /// The main window and menu hub: the only way into an exam, an answer-key review, the
 /// information pages and the About box, and the only place from which the program is quit.
-class Form1 : public Window {
+/// Window name `Form1`.
+class MainWindow : public Window {
     Q_OBJECT
 public:
-    Form1();
+    MainWindow();
 
     /// Exam menu item N: checks that the bank can serve exam N, then starts the exam.
     void startExam(int n);
