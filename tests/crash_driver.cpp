@@ -33,7 +33,8 @@ int main(int argc, char* argv[])
     sharedState().ExamMode = 1;
     if (!WindowRegistry::instance().show(QStringLiteral("Form211")))
         return 3;
-    auto* exam = qobject_cast<ExamScreen*>(WindowRegistry::instance().find(QStringLiteral("Form211")));
+    auto* exam =
+        qobject_cast<ExamScreen*>(WindowRegistry::instance().find(QStringLiteral("Form211")));
     bool forward = true;
     for (int step = 0; step < 100000; ++step) {
         const QString id = exam->findChild<QLineEdit*>(QStringLiteral("Text1"))->text();
