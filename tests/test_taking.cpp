@@ -9,7 +9,7 @@
 #include "store/Database.h"
 #include "taking/DrawQuestionSet.h"
 #include "taking/ExamScreen.h"
-#include "taking/Form5.h"
+#include "taking/ShowAnswerWindow.h"
 #include "tests/support/AccessibleSupport.h"
 #include "tests/support/ScreenSupport.h"
 #include "tests/support/TestSupport.h"
@@ -772,7 +772,7 @@ void TakingTest::valuesAreReadAsShown()
 
     // The show-answer window's clock, which has no caption, says what it counts.
     click(QStringLiteral("Command1"));
-    auto* answer = qobject_cast<Form5*>(windows().find(QStringLiteral("Form5")));
+    auto* answer = qobject_cast<ShowAnswerWindow*>(windows().find(QStringLiteral("Form5")));
     QVERIFY(answer && answer->isVisible());
     answer->Timer1_Timer();
     expectReadAsShown(QStringLiteral("Form5"), QStringLiteral("lblClock"));

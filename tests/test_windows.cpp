@@ -8,7 +8,7 @@
 #include "shell/WindowRegistry.h"
 #include "store/Database.h"
 #include "taking/ExamScreen.h"
-#include "taking/Form5.h"
+#include "taking/ShowAnswerWindow.h"
 #include "tests/support/AccessibleSupport.h"
 #include "tests/support/ScreenSupport.h"
 #include "tests/support/TestSupport.h"
@@ -66,9 +66,9 @@ ExamScreen* exam()
 {
     return qobject_cast<ExamScreen*>(windows().find(QStringLiteral("Form211")));
 }
-Form5* answerWindow()
+ShowAnswerWindow* answerWindow()
 {
-    return qobject_cast<Form5*>(windows().find(QStringLiteral("Form5")));
+    return qobject_cast<ShowAnswerWindow*>(windows().find(QStringLiteral("Form5")));
 }
 ReviewScreen* review()
 {
@@ -169,7 +169,7 @@ void WindowsTest::showAnswerAndReturn()
     QTest::mouseClick(control<QPushButton>(QStringLiteral("Form211"), QStringLiteral("Command1")),
                       Qt::LeftButton);
 
-    Form5* shown = answerWindow();
+    ShowAnswerWindow* shown = answerWindow();
     QVERIFY(shown && shown->isVisible());
     QVERIFY(!exam()->isVisible());
     QCOMPARE(shown->windowTitle(),

@@ -8,11 +8,11 @@ class QTimer;
 
 /// The show-answer window: the answer key's row of the question on the exam screen, with its
 /// correct choices and explanation, and a clock of the time spent here. Return goes back to the
-/// exam on the same question; the exam clock runs on meanwhile.
-class Form5 : public Window {
+/// exam on the same question; the exam clock runs on meanwhile. Window name `Form5`.
+class ShowAnswerWindow : public Window {
     Q_OBJECT
 public:
-    Form5();
+    ShowAnswerWindow();
     /// The statement of exam `n`: its answer key joined with the shown-answer table.
     static QString answerStatement(int n);
 
@@ -31,20 +31,4 @@ private:
     QLabel* m_clock;
     QTimer* m_timer;
     qint16 m_elapsedSeconds = 0;
-};
-
-/// The exhibit window: the picture that ExhibitPath names, at its own size from the top left,
-/// clipped. Return goes back to the screen it was opened from.
-class Form2C : public Window {
-    Q_OBJECT
-public:
-    Form2C();
-    void Command1_Click();
-
-protected:
-    bool load() override;
-    void closeRequested() override { Command1_Click(); }
-
-private:
-    QLabel* m_picture;
 };

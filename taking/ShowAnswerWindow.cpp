@@ -1,4 +1,4 @@
-#include "taking/Form5.h"
+#include "taking/ShowAnswerWindow.h"
 
 #include "editions/Edition.h"
 #include "shell/Clock.h"
@@ -21,14 +21,14 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-QString Form5::answerStatement(int n)
+QString ShowAnswerWindow::answerStatement(int n)
 {
     const QString key = Schema::keyTable(n);
     return QStringLiteral("SELECT ") + key + QStringLiteral(".* FROM ") + key +
            QStringLiteral(" INNER JOIN showans ON ") + key + QStringLiteral(".ID = showans.id;");
 }
 
-Form5::Form5() : Window(QStringLiteral("Form5"))
+ShowAnswerWindow::ShowAnswerWindow() : Window(QStringLiteral("Form5"))
 {
     setWindowTitle(QString::fromUtf8(edition().traits.showAnswerCaption));
     setOpensMaximized(true);
@@ -100,7 +100,7 @@ Form5::Form5() : Window(QStringLiteral("Form5"))
     QFont backFont = back->font();
     backFont.setBold(true);
     back->setFont(backFont);
-    connect(back, &QPushButton::clicked, this, &Form5::cmdEnd_Click);
+    connect(back, &QPushButton::clicked, this, &ShowAnswerWindow::cmdEnd_Click);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(back);
@@ -115,10 +115,10 @@ Form5::Form5() : Window(QStringLiteral("Form5"))
 
     m_timer = new QTimer(this);
     m_timer->setObjectName(QStringLiteral("Timer1"));
-    connect(m_timer, &QTimer::timeout, this, &Form5::Timer1_Timer);
+    connect(m_timer, &QTimer::timeout, this, &ShowAnswerWindow::Timer1_Timer);
 }
 
-bool Form5::load()
+bool ShowAnswerWindow::load()
 {
     m_timer->setInterval(1000);
     m_timer->start();
@@ -128,20 +128,20 @@ bool Form5::load()
     return true;
 }
 
-void Form5::unloadSteps()
+void ShowAnswerWindow::unloadSteps()
 {
     m_timer->stop();
     Ops::guarded([this] { m_data1->close(); });
 }
 
-void Form5::Timer1_Timer()
+void ShowAnswerWindow::Timer1_Timer()
 {
     if (m_elapsedSeconds < std::numeric_limits<qint16>::max())
         ++m_elapsedSeconds;
     m_clock->setText(FormatClock(m_elapsedSeconds));
 }
 
-void Form5::cmdEnd_Click()
+void ShowAnswerWindow::cmdEnd_Click()
 {
     WindowRegistry& windows = WindowRegistry::instance();
     windows.unload(objectName());
@@ -149,75 +149,4 @@ void Form5::cmdEnd_Click()
     // The full edition starts the clock afresh at the next opening; the demo's goes on.
     if (!edition().traits.keepShowAnswerWindow)
         windows.release(objectName());
-}
-
-Form2C::Form2C() : Window(QStringLiteral("Form2C"))
-{
-    setWindowTitle(QString::fromUtf8(edition().traits.exhibitCaption));
-    setOpensMaximized(true);
-
-    // The picture area shows the image at its own size from the top left, cut off at its edges.
-    auto* area = new QWidget(this);
-    area->setObjectName(QStringLiteral("PictureArea"));
-    area->setAutoFillBackground(true);
-    QPalette back = area->palette();
-    back.setColor(QPalette::Window, edition().traits.isDemo ? QColor(192, 192, 192)
-                                                            : palette().color(QPalette::Light));
-    area->setPalette(back);
-    m_picture = new QLabel(area);
-    m_picture->setObjectName(QStringLiteral("Picture1"));
-    m_picture->setAccessibleName(QStringLiteral("Exhibit picture"));
-    m_picture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_picture->setEnabled(false);
-    m_picture->move(0, 0);
-
-    auto* back2 = new QPushButton(QStringLiteral("&Return"), this);
-    back2->setObjectName(QStringLiteral("Command1"));
-    back2->setAccessibleName(QStringLiteral("Return"));
-    connect(back2, &QPushButton::clicked, this, &Form2C::Command1_Click);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(back2);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(area, 1);
-    layout->addLayout(buttons);
-}
-
-bool Form2C::load()
-{
-    QPixmap picture;
-    QString error;
-    if (!Ops::pictureFromFile(sharedState().ExhibitPath, picture, error)) {
-        Ops::messageBox(error, Ops::Buttons::Ok, Ops::Icon::Warning);
-        return false;
-    }
-    m_picture->setPixmap(picture);
-    m_picture->resize(picture.size());
-    findChild<QPushButton*>(QStringLiteral("Command1"))->setFocus();
-    return true;
-}
-
-void Form2C::Command1_Click()
-{
-    WindowRegistry& windows = WindowRegistry::instance();
-    if (edition().traits.exhibitOverScreen) {
-        // The screen behind stayed shown: the exhibit only closes.
-        windows.hide(objectName());
-        windows.unload(objectName());
-        windows.release(objectName());
-        return;
-    }
-    const SharedState& state = sharedState();
-    for (int n = 1; n <= 3; ++n) {
-        if (state.ExamMode == 11 * n)
-            windows.show(QStringLiteral("Form1%1").arg(n));
-    }
-    for (int n = 1; n <= 3; ++n) {
-        if (state.WrongAnswersMode == n)
-            windows.show(QStringLiteral("Form4%1").arg(n));
-        else if (state.ExamMode == n)
-            windows.show(QStringLiteral("Form211"));
-    }
-    windows.hide(objectName());
-    windows.unload(objectName());
 }
