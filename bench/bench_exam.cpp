@@ -4,7 +4,7 @@
 #include "bench/BenchBank.h"
 #include "editions/Edition.h"
 #include "results/ComputeScore.h"
-#include "review/ReviewScreen.h"
+#include "review/KeyReview.h"
 #include "shell/Ops.h"
 #include "shell/SharedState.h"
 #include "shell/WindowRegistry.h"
@@ -206,7 +206,7 @@ void BM_ReviewStep(benchmark::State& state)
     enterBank(state);
     sharedState().ExamMode = 11;
     windows().show(QStringLiteral("Form11"));
-    auto* review = qobject_cast<ReviewScreen*>(windows().find(QStringLiteral("Form11")));
+    auto* review = qobject_cast<KeyReview*>(windows().find(QStringLiteral("Form11")));
     for (auto _ : state) {
         if (review->reviewQuestionNumber() >= 200)
             review->cmdEnd_Click();

@@ -2,9 +2,9 @@
 #include "app/Windows.h"
 #include "editions/Edition.h"
 #include "results/ComputeScore.h"
-#include "results/Form3.h"
 #include "results/History.h"
 #include "results/ProgressWindow.h"
+#include "results/ScoreSheet.h"
 #include "shell/Ops.h"
 #include "shell/SharedState.h"
 #include "shell/WindowRegistry.h"
@@ -94,9 +94,9 @@ QVector<CategoryResult> expectedCategories(const QVector<int>& ids, int right)
     return categories;
 }
 
-Form3* scoreSheet()
+ScoreSheet* scoreSheet()
 {
-    return qobject_cast<Form3*>(windows().find(QStringLiteral("Form3")));
+    return qobject_cast<ScoreSheet*>(windows().find(QStringLiteral("Form3")));
 }
 
 // Every table of a bank file, schema and rows with their types, apart from the working tables

@@ -3,8 +3,8 @@
 #include "app/Windows.h"
 #include "editions/Edition.h"
 #include "results/ComputeScore.h"
-#include "results/Form3.h"
-#include "results/WrongAnswers.h"
+#include "results/ScoreSheet.h"
+#include "results/WrongAnswerReview.h"
 #include "shell/Ops.h"
 #include "shell/SharedState.h"
 #include "shell/WindowRegistry.h"
@@ -56,13 +56,13 @@ ExamScore score()
     return ComputeScore(db, 1);
 }
 
-Form3* scoreSheet()
+ScoreSheet* scoreSheet()
 {
-    return qobject_cast<Form3*>(windows().find(QStringLiteral("Form3")));
+    return qobject_cast<ScoreSheet*>(windows().find(QStringLiteral("Form3")));
 }
-WrongAnswers* review()
+WrongAnswerReview* review()
 {
-    return qobject_cast<WrongAnswers*>(windows().find(QStringLiteral("Form41")));
+    return qobject_cast<WrongAnswerReview*>(windows().find(QStringLiteral("Form41")));
 }
 
 void press(const QString& window, const QString& name)
@@ -245,7 +245,7 @@ void ResultsTest::scoreSheetShowsTheResult()
     sharedState().ExamMode = 1;
     sharedState().CandidateName = QStringLiteral("Ann Lee");
     QVERIFY(windows().show(QStringLiteral("Form3")));
-    Form3* sheet = scoreSheet();
+    ScoreSheet* sheet = scoreSheet();
     QCOMPARE(sheet->windowTitle(), QStringLiteral("Score Sheet"));
     QCOMPARE(shownText(QStringLiteral("Form3"), QStringLiteral("lblExamTitle")),
              demo ? QStringLiteral("Pelnor Tavro Practice Exam Demo")
@@ -329,7 +329,7 @@ void ResultsTest::reviewAndExitInAnyOrder()
     windows().show(QStringLiteral("Form3"));
     const QString score = shownText(QStringLiteral("Form3"), QStringLiteral("lblScoreObtained"));
     const QString time = shownText(QStringLiteral("Form3"), QStringLiteral("lblExamTime"));
-    Form3* sheet = scoreSheet();
+    ScoreSheet* sheet = scoreSheet();
     Ops::setPrintTarget(nullptr);
     press(QStringLiteral("Form3"), QStringLiteral("cmdPrint")); // no printer: nothing happens
     QVERIFY(sheet->isVisible());
@@ -373,7 +373,7 @@ void ResultsTest::reviewOfWrongAnswers()
     sharedState().ExamMode = 1;
     windows().show(QStringLiteral("Form3"));
     press(QStringLiteral("Form3"), QStringLiteral("CmdAnswers"));
-    WrongAnswers* form = review();
+    WrongAnswerReview* form = review();
     QCOMPARE(form->windowTitle(), demo ? QStringLiteral("Correct Answers -Demo Exam")
                                        : QStringLiteral("Exam #1 wrong answers"));
     auto shownQuestion = [] {
@@ -425,7 +425,7 @@ void ResultsTest::perfectScoreGivesAnEmptyReview()
     sharedState().ExamMode = 1;
     windows().show(QStringLiteral("Form3"));
     press(QStringLiteral("Form3"), QStringLiteral("CmdAnswers"));
-    WrongAnswers* form = review();
+    WrongAnswerReview* form = review();
     QVERIFY(form->isVisible());
     QCOMPARE(shownText(QStringLiteral("Form41"), QStringLiteral("Text1")), QString());
     form->cmdNextQ_Click();
@@ -471,7 +471,7 @@ void ResultsTest::scoreSheetAndReviewAreReadable()
     // The wrong-answer review: the choices are read as ticked or not, and no screen reader can
     // tick them.
     press(QStringLiteral("Form3"), QStringLiteral("CmdAnswers"));
-    WrongAnswers* form = review();
+    WrongAnswerReview* form = review();
     QVERIFY(form && form->isVisible());
     findings = accessibilityFindings(form);
     QVERIFY2(findings.isEmpty(), qPrintable(findings.join(u'\n')));

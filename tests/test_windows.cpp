@@ -1,9 +1,9 @@
 // The show-answer and exhibit windows and the answer-key review, built once per edition.
 #include "app/Windows.h"
 #include "editions/Edition.h"
-#include "results/Form3.h"
-#include "results/WrongAnswers.h"
-#include "review/ReviewScreen.h"
+#include "results/ScoreSheet.h"
+#include "results/WrongAnswerReview.h"
+#include "review/KeyReview.h"
 #include "shell/SharedState.h"
 #include "shell/WindowRegistry.h"
 #include "store/Database.h"
@@ -70,9 +70,9 @@ ShowAnswerWindow* answerWindow()
 {
     return qobject_cast<ShowAnswerWindow*>(windows().find(QStringLiteral("Form5")));
 }
-ReviewScreen* review()
+KeyReview* review()
 {
-    return qobject_cast<ReviewScreen*>(windows().find(QStringLiteral("Form11")));
+    return qobject_cast<KeyReview*>(windows().find(QStringLiteral("Form11")));
 }
 
 int examId()
@@ -231,7 +231,7 @@ void WindowsTest::timeOutClosesTheShowAnswerWindow()
     while (exam()->elapsedSeconds() < limit)
         exam()->Timer1_Timer();
     QTRY_VERIFY(!answerWindow());
-    auto* sheet = qobject_cast<Form3*>(windows().find(QStringLiteral("Form3")));
+    auto* sheet = qobject_cast<ScoreSheet*>(windows().find(QStringLiteral("Form3")));
     QVERIFY(sheet && sheet->isVisible());
 }
 
@@ -268,7 +268,7 @@ void WindowsTest::exhibitsFromEveryScreen()
     exam()->cmdEndExam_Click();
     QTest::mouseClick(control<QPushButton>(QStringLiteral("Form3"), QStringLiteral("CmdAnswers")),
                       Qt::LeftButton);
-    auto* wrong = qobject_cast<WrongAnswers*>(windows().find(QStringLiteral("Form41")));
+    auto* wrong = qobject_cast<WrongAnswerReview*>(windows().find(QStringLiteral("Form41")));
     QVERIFY(wrong && wrong->isVisible());
     while (shownText(QStringLiteral("Form41"), QStringLiteral("Text1")) !=
            QLatin1String("Question 1"))
@@ -321,7 +321,7 @@ void WindowsTest::reviewNavigationAndChoices()
     WorkingDirectory dir;
     makeWindowBank();
     openReview();
-    ReviewScreen* screen = review();
+    KeyReview* screen = review();
     QCOMPARE(screen->windowTitle(),
              demo ? QStringLiteral("Review - Demo Exam ") : QStringLiteral("Review - Exam #1"));
     QCOMPARE(sharedState().ExamMode, 11);
@@ -410,7 +410,7 @@ void WindowsTest::reviewEditsReachTheNextScore()
     examGoTo(2);
     control<QCheckBox>(QStringLiteral("Form211"), QStringLiteral("Check2"))->setChecked(true);
     exam()->cmdEndExam_Click();
-    auto* sheet = qobject_cast<Form3*>(windows().find(QStringLiteral("Form3")));
+    auto* sheet = qobject_cast<ScoreSheet*>(windows().find(QStringLiteral("Form3")));
     QVERIFY(sheet);
     // Right: question 2 and the single-answer question 9 whose key marks nothing.
     QCOMPARE(sheet->score().counted, demo ? 2 : drawSize - 2);
@@ -421,7 +421,7 @@ void WindowsTest::reviewClockAndReopening()
     WorkingDirectory dir;
     makeWindowBank();
     openReview();
-    ReviewScreen* screen = review();
+    KeyReview* screen = review();
     QVERIFY(screen->timer()->isActive());
     QCOMPARE(shownText(QStringLiteral("Form11"), QStringLiteral("lblClock")),
              QStringLiteral("ClockDisplay"));
@@ -458,7 +458,7 @@ void WindowsTest::emptyAnswerKey()
     makeWindowBank();
     execute(QStringLiteral("delete from exam11"));
     openReview();
-    ReviewScreen* screen = review();
+    KeyReview* screen = review();
     QCOMPARE(shownText(QStringLiteral("Form11"), QStringLiteral("text2_0")), QString());
     screen->CmdNextQ_Click();
     screen->cmdPrevQ_Click();
@@ -473,7 +473,7 @@ void WindowsTest::reviewIsReadableAndPressable()
     WorkingDirectory dir;
     makeWindowBank();
     openReview();
-    ReviewScreen* screen = review();
+    KeyReview* screen = review();
     screen->Timer1_Timer();
     reviewGoTo(2); // a question with an exhibit: the control shows in both editions
     QStringList findings = accessibilityFindings(screen);

@@ -1,4 +1,4 @@
-#include "review/ReviewScreen.h"
+#include "review/KeyReview.h"
 
 #include "editions/Edition.h"
 #include "shell/Clock.h"
@@ -38,7 +38,7 @@ QLabel* label(const QString& name, const QString& text, QWidget* parent, double 
 
 } // namespace
 
-ReviewScreen::ReviewScreen(int exam) : Window(QStringLiteral("Form1%1").arg(exam)), m_exam(exam)
+KeyReview::KeyReview(int exam) : Window(QStringLiteral("Form1%1").arg(exam)), m_exam(exam)
 {
     const EditionTraits& traits = edition().traits;
     setWindowTitle(exam == 1 ? QString::fromUtf8(traits.reviewCaption1)
@@ -75,7 +75,7 @@ ReviewScreen::ReviewScreen(int exam) : Window(QStringLiteral("Form1%1").arg(exam
         f.setPointSize(12);
         exhibit->setFont(f);
     }
-    connect(exhibit, &QAbstractButton::clicked, this, &ReviewScreen::Picture1_Click);
+    connect(exhibit, &QAbstractButton::clicked, this, &KeyReview::Picture1_Click);
     m_picture1 = exhibit;
     auto* idCaption = label(QStringLiteral("lblID"), QStringLiteral("ID"), this);
     tieCaption(idCaption, id);
@@ -139,10 +139,10 @@ ReviewScreen::ReviewScreen(int exam) : Window(QStringLiteral("Form1%1").arg(exam
     const struct {
         const char* name;
         const char* caption;
-        void (ReviewScreen::*handler)();
-    } commands[] = {{"cmdPrevQ", "&Previous Question", &ReviewScreen::cmdPrevQ_Click},
-                    {"CmdNextQ", "&Next Question", &ReviewScreen::CmdNextQ_Click},
-                    {"cmdEnd", "&End", &ReviewScreen::cmdEnd_Click}};
+        void (KeyReview::*handler)();
+    } commands[] = {{"cmdPrevQ", "&Previous Question", &KeyReview::cmdPrevQ_Click},
+                    {"CmdNextQ", "&Next Question", &KeyReview::CmdNextQ_Click},
+                    {"cmdEnd", "&End", &KeyReview::cmdEnd_Click}};
     for (const auto& c : commands) {
         auto* button = new QPushButton(QString::fromLatin1(c.caption), this);
         button->setObjectName(QString::fromLatin1(c.name));
@@ -169,10 +169,10 @@ ReviewScreen::ReviewScreen(int exam) : Window(QStringLiteral("Form1%1").arg(exam
 
     m_timer = new QTimer(this);
     m_timer->setObjectName(QStringLiteral("Timer1"));
-    connect(m_timer, &QTimer::timeout, this, &ReviewScreen::Timer1_Timer);
+    connect(m_timer, &QTimer::timeout, this, &KeyReview::Timer1_Timer);
 }
 
-bool ReviewScreen::load()
+bool KeyReview::load()
 {
     // The creation steps run once per screen object; later openings show it as it was left.
     if (m_created)
@@ -187,30 +187,30 @@ bool ReviewScreen::load()
     return true;
 }
 
-void ReviewScreen::applyChoiceRule()
+void KeyReview::applyChoiceRule()
 {
     // The review's option buttons have no click action: the key's ticks stay as they are.
     m_choices.SetChoiceControls(m_text4->text(), false);
 }
 
-void ReviewScreen::showNumber()
+void KeyReview::showNumber()
 {
     m_counter->setText(QString::number(m_reviewQuestionNumber));
 }
 
-void ReviewScreen::followExhibit()
+void KeyReview::followExhibit()
 {
     const QVariant diagram = m_questionData->field(QStringLiteral("diagram1"));
     FollowExhibit(diagram, m_picture1);
 }
 
-bool ReviewScreen::move(void (DataSource::*step)())
+bool KeyReview::move(void (DataSource::*step)())
 {
     DataSource* data = m_questionData;
     return Ops::guarded([data, step] { (data->*step)(); });
 }
 
-void ReviewScreen::CmdNextQ_Click()
+void KeyReview::CmdNextQ_Click()
 {
     if (m_questionData->isEmpty() || !move(&DataSource::moveNext))
         return;
@@ -226,7 +226,7 @@ void ReviewScreen::CmdNextQ_Click()
     followExhibit();
 }
 
-void ReviewScreen::cmdPrevQ_Click()
+void KeyReview::cmdPrevQ_Click()
 {
     if (m_questionData->isEmpty() || !move(&DataSource::movePrevious))
         return;
@@ -242,14 +242,14 @@ void ReviewScreen::cmdPrevQ_Click()
     followExhibit();
 }
 
-void ReviewScreen::Picture1_Click()
+void KeyReview::Picture1_Click()
 {
     if (m_questionData->isEmpty())
         return;
     OpenExhibit(m_questionData->field(QStringLiteral("diagram1")), objectName());
 }
 
-void ReviewScreen::cmdEnd_Click()
+void KeyReview::cmdEnd_Click()
 {
     if (!m_questionData->isEmpty() && move(&DataSource::moveFirst)) {
         // The controls follow the question on show, so the next opening is consistent.
@@ -263,7 +263,7 @@ void ReviewScreen::cmdEnd_Click()
     windows.hide(objectName());
 }
 
-void ReviewScreen::Timer1_Timer()
+void KeyReview::Timer1_Timer()
 {
     // The clock stops at its largest count, 09:06:07, rather than overflow.
     if (m_elapsedSeconds < std::numeric_limits<qint16>::max())

@@ -9,11 +9,11 @@ class QTableView;
 
 /// The score sheet: shows the score, the verdict and the breakdown by category once the exam
 /// has ended, prints itself, opens the wrong-answer review and, on Exit, clears the exam's
-/// answers and returns to the main window.
-class Form3 : public Window {
+/// answers and returns to the main window. Window name `Form3`.
+class ScoreSheet : public Window {
     Q_OBJECT
 public:
-    Form3();
+    ScoreSheet();
 
     /// Scores the exam and fills in the sheet; runs once, before the sheet is first shown.
     void ComputeScoreSheet();

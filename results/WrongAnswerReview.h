@@ -6,13 +6,13 @@ class DataSource;
 class QCheckBox;
 class QWidget;
 
-/// The wrong-answer review of one exam (Form41, Form42, Form43): steps through the questions
-/// answered wrongly with the correct choices beside the candidate's, the explanation and the
-/// category, prints itself and returns to the score sheet.
-class WrongAnswers : public Window {
+/// The wrong-answer review of one exam (window names `Form41`, `Form42`, `Form43`): steps through
+/// the questions answered wrongly with the correct choices beside the candidate's, the explanation
+/// and the category, prints itself and returns to the score sheet.
+class WrongAnswerReview : public Window {
     Q_OBJECT
 public:
-    explicit WrongAnswers(int exam);
+    explicit WrongAnswerReview(int exam);
 
     void cmdNextQ_Click();
     void cmdPrevQ_Click();

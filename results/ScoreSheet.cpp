@@ -1,4 +1,4 @@
-#include "results/Form3.h"
+#include "results/ScoreSheet.h"
 
 #include "editions/Edition.h"
 #include "results/History.h"
@@ -53,7 +53,7 @@ QTableView* grid(const QString& name, QWidget* parent)
 
 } // namespace
 
-Form3::Form3() : Window(QStringLiteral("Form3"))
+ScoreSheet::ScoreSheet() : Window(QStringLiteral("Form3"))
 {
     setWindowTitle(QStringLiteral("Score Sheet"));
     setOpensMaximized(true);
@@ -135,9 +135,9 @@ Form3::Form3() : Window(QStringLiteral("Form3"))
         p.setColor(QPalette::Button, QColor(192, 192, 192));
         b->setPalette(p);
     }
-    connect(print, &QPushButton::clicked, this, &Form3::cmdPrint_Click);
-    connect(answers, &QPushButton::clicked, this, &Form3::CmdAnswers_Click);
-    connect(exit, &QPushButton::clicked, this, &Form3::CmdExit_Click);
+    connect(print, &QPushButton::clicked, this, &ScoreSheet::cmdPrint_Click);
+    connect(answers, &QPushButton::clicked, this, &ScoreSheet::CmdAnswers_Click);
+    connect(exit, &QPushButton::clicked, this, &ScoreSheet::CmdExit_Click);
 
     // Layout: logo and title, the candidate, date and time, pass mark and score, the verdict,
     // then the two grids side by side with the buttons to their right.
@@ -203,7 +203,7 @@ Form3::Form3() : Window(QStringLiteral("Form3"))
     layout->addLayout(grids, 1);
 }
 
-bool Form3::load()
+bool ScoreSheet::load()
 {
     if (!m_computed) {
         m_computed = true;
@@ -212,14 +212,14 @@ bool Form3::load()
     return true;
 }
 
-void Form3::SetPassMark()
+void ScoreSheet::SetPassMark()
 {
     m_examTitle->setText(QString::fromUtf8(edition().traits.scoreSheetTitle));
     sharedState().PassScore = editionSettings().PassScore;
     m_passScore->setText(QString::number(sharedState().PassScore) + QStringLiteral("/1000"));
 }
 
-void Form3::ComputeScoreSheet()
+void ScoreSheet::ComputeScoreSheet()
 {
     const SharedState& state = sharedState();
     SetPassMark();
@@ -284,13 +284,13 @@ void Form3::ComputeScoreSheet()
     m_grid2->horizontalHeader()->setStretchLastSection(true);
 }
 
-void Form3::cmdPrint_Click()
+void ScoreSheet::cmdPrint_Click()
 {
     // A missing printer or a failure leaves the sheet as it is.
     Ops::printWindow(this);
 }
 
-void Form3::CmdAnswers_Click()
+void ScoreSheet::CmdAnswers_Click()
 {
     const int exam = sharedState().ExamMode;
     if (exam < 1 || exam > editionSettings().ExamCount)
@@ -301,7 +301,7 @@ void Form3::CmdAnswers_Click()
         windows.show(objectName());
 }
 
-void Form3::CmdExit_Click()
+void ScoreSheet::CmdExit_Click()
 {
     SharedState& state = sharedState();
     m_data[0]->close();
@@ -325,13 +325,13 @@ void Form3::CmdExit_Click()
     windows.show(QStringLiteral("Form1"));
 }
 
-void Form3::unloadSteps()
+void ScoreSheet::unloadSteps()
 {
     for (DataSource* data : m_data)
         Ops::guarded([data] { data->close(); });
 }
 
-void Form3::closeRequested()
+void ScoreSheet::closeRequested()
 {
     // Closing the score sheet leaves it as Exit does, so the next exam starts clean.
     CmdExit_Click();

@@ -1,4 +1,4 @@
-#include "results/WrongAnswers.h"
+#include "results/WrongAnswerReview.h"
 
 #include "editions/Edition.h"
 #include "results/ScoreStatements.h"
@@ -19,7 +19,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-WrongAnswers::WrongAnswers(int exam) : Window(QStringLiteral("Form4%1").arg(exam)), m_exam(exam)
+WrongAnswerReview::WrongAnswerReview(int exam)
+    : Window(QStringLiteral("Form4%1").arg(exam)), m_exam(exam)
 {
     const bool demo = edition().traits.isDemo;
     setWindowTitle(demo ? QString::fromUtf8(edition().traits.wrongAnswersCaption)
@@ -43,7 +44,7 @@ WrongAnswers::WrongAnswers(int exam) : Window(QStringLiteral("Form4%1").arg(exam
     // The demo shows a picture of the word Diagram, the full edition a captioned button.
     auto* exhibit = makeExhibitButton(demo ? QStringLiteral("Diagram") : QStringLiteral("Exhibit"),
                                       demo, QStringLiteral("E x h i b i t"), this);
-    connect(exhibit, &QAbstractButton::clicked, this, &WrongAnswers::Picture1_Click);
+    connect(exhibit, &QAbstractButton::clicked, this, &WrongAnswerReview::Picture1_Click);
     m_picture1 = exhibit;
 
     // Names of the controls that differ between the three windows.
@@ -110,11 +111,11 @@ WrongAnswers::WrongAnswers(int exam) : Window(QStringLiteral("Form4%1").arg(exam
     const struct {
         const char* name;
         const char* caption;
-        void (WrongAnswers::*handler)();
-    } buttons[] = {{"cmdPrevQ", "&Previous Question", &WrongAnswers::cmdPrevQ_Click},
-                   {"cmdNextQ", "&Next Question", &WrongAnswers::cmdNextQ_Click},
-                   {"cmdPrintQ", "&Print Question", &WrongAnswers::cmdPrintQ_Click},
-                   {"cmdScoreRep", "&Score Report", &WrongAnswers::cmdScoreRep_Click}};
+        void (WrongAnswerReview::*handler)();
+    } buttons[] = {{"cmdPrevQ", "&Previous Question", &WrongAnswerReview::cmdPrevQ_Click},
+                   {"cmdNextQ", "&Next Question", &WrongAnswerReview::cmdNextQ_Click},
+                   {"cmdPrintQ", "&Print Question", &WrongAnswerReview::cmdPrintQ_Click},
+                   {"cmdScoreRep", "&Score Report", &WrongAnswerReview::cmdScoreRep_Click}};
     auto* buttonColumn = new QVBoxLayout;
     buttonColumn->addStretch();
     for (const auto& b : buttons) {
@@ -146,7 +147,7 @@ WrongAnswers::WrongAnswers(int exam) : Window(QStringLiteral("Form4%1").arg(exam
     layout->addLayout(categoryRow);
 }
 
-bool WrongAnswers::load()
+bool WrongAnswerReview::load()
 {
     sharedState().WrongAnswersMode = m_exam;
     if (!edition().traits.isDemo)
@@ -164,12 +165,12 @@ bool WrongAnswers::load()
     return true;
 }
 
-void WrongAnswers::unloadSteps()
+void WrongAnswerReview::unloadSteps()
 {
     Ops::guarded([this] { m_questionData->close(); });
 }
 
-void WrongAnswers::followExhibit()
+void WrongAnswerReview::followExhibit()
 {
     if (m_questionData->isEmpty())
         return; // an empty review: nothing to follow
@@ -177,7 +178,7 @@ void WrongAnswers::followExhibit()
     FollowExhibit(diagram, m_picture1);
 }
 
-void WrongAnswers::cmdNextQ_Click()
+void WrongAnswerReview::cmdNextQ_Click()
 {
     if (m_questionData->isEmpty())
         return;
@@ -187,7 +188,7 @@ void WrongAnswers::cmdNextQ_Click()
     followExhibit();
 }
 
-void WrongAnswers::cmdPrevQ_Click()
+void WrongAnswerReview::cmdPrevQ_Click()
 {
     if (m_questionData->isEmpty())
         return;
@@ -197,19 +198,19 @@ void WrongAnswers::cmdPrevQ_Click()
     followExhibit();
 }
 
-void WrongAnswers::Picture1_Click()
+void WrongAnswerReview::Picture1_Click()
 {
     if (m_questionData->isEmpty())
         return;
     OpenExhibit(m_questionData->field(QStringLiteral("diagram1")), objectName());
 }
 
-void WrongAnswers::cmdPrintQ_Click()
+void WrongAnswerReview::cmdPrintQ_Click()
 {
     Ops::printWindow(this);
 }
 
-void WrongAnswers::cmdScoreRep_Click()
+void WrongAnswerReview::cmdScoreRep_Click()
 {
     WindowRegistry& windows = WindowRegistry::instance();
     hide();
@@ -219,7 +220,7 @@ void WrongAnswers::cmdScoreRep_Click()
     windows.show(QStringLiteral("Form3"));
 }
 
-void WrongAnswers::closeRequested()
+void WrongAnswerReview::closeRequested()
 {
     cmdScoreRep_Click();
 }

@@ -8,14 +8,14 @@ class QLabel;
 class QLineEdit;
 class QTimer;
 
-/// The answer-key review of one exam (Form11, Form12, Form13): the whole key in stored order,
-/// one question at a time with its correct choices and explanation, and a clock of the time
-/// since the screen was first opened. Edits of the key's ticks, the question (full edition) and
-/// the explanation are stored when the record set moves.
-class ReviewScreen : public Window {
+/// The answer-key review of one exam (window names `Form11`, `Form12`, `Form13`): the whole key in
+/// stored order, one question at a time with its correct choices and explanation, and a clock of
+/// the time since the screen was first opened. Edits of the key's ticks, the question (full
+/// edition) and the explanation are stored when the record set moves.
+class KeyReview : public Window {
     Q_OBJECT
 public:
-    explicit ReviewScreen(int exam);
+    explicit KeyReview(int exam);
 
     void CmdNextQ_Click();
     void cmdPrevQ_Click();
