@@ -18,6 +18,9 @@ import tempfile
 import time
 
 SCREEN_W, SCREEN_H = 1280, 1024
+# Qt's AT-SPI bridge gives places in device-independent pixels: with QT_SCALE_FACTOR set, the
+# places a screen reader gets are this many times smaller than the screen's.
+ATSPI_SCALE = 1
 # A window smaller than this cannot show a caption and a row of buttons.
 USABLE_W, USABLE_H = 120, 60
 
@@ -322,12 +325,10 @@ def find(root, role=None, name=None, timeout=10.0, showing_only=True):
 
 
 def centre(accessible):
-    import pyatspi
-
-    ext = accessible.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-    if ext.width <= 0 or ext.height <= 0:
+    x, y, w, h = extents(accessible)
+    if w <= 0 or h <= 0:
         raise Failure(f"{accessible.getRoleName()} {accessible.name!r} has no area on screen")
-    return ext.x + ext.width // 2, ext.y + ext.height // 2
+    return x + w // 2, y + h // 2
 
 
 def actions(accessible):
@@ -355,7 +356,7 @@ def extents(accessible):
     import pyatspi
 
     ext = accessible.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-    return ext.x, ext.y, ext.width, ext.height
+    return tuple(v * ATSPI_SCALE for v in (ext.x, ext.y, ext.width, ext.height))
 
 
 def has_state(accessible, state):

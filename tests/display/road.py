@@ -172,8 +172,8 @@ class Road:
                 try:
                     text = a.queryText()
                     if text.characterCount:
-                        tx, ty, tw, th = text.getRangeExtents(0, text.characterCount,
-                                                              pyatspi.DESKTOP_COORDS)
+                        tx, ty, tw, th = (v * d.ATSPI_SCALE for v in text.getRangeExtents(
+                            0, text.characterCount, pyatspi.DESKTOP_COORDS))
                         if tw > 0 and (tx < x - 1 or tx + tw > x + w + 1 or
                                        ty + th > y + h + 1):
                             findings.append(f"{what} is wider or taller than its place "
@@ -570,6 +570,7 @@ def main():
     size = (2560, 1600) if args.scale == 2 else \
         (d.SCREEN_W * args.scale, d.SCREEN_H * args.scale)
     desk = d.Desktop(window_manager=not args.no_wm, size=size).start()
+    d.ATSPI_SCALE = args.scale
     how = f"by {args.by}" + (f" at scale {args.scale}" if args.scale != 1 else "")
     failures = 0
     try:
