@@ -262,6 +262,8 @@ void OverviewTest::jumpStoresThePendingChoiceFirst_data()
     QTest::newRow("double-click, backwards") << "double-click" << 1;
     QTest::newRow("Go to question button") << "button" << drawSize;
     QTest::newRow("screen reader presses Go to question") << "screen reader" << 4;
+    QTest::newRow("screen reader selects a row, then Go to question")
+        << "screen reader selects" << 6;
     QTest::newRow("marked filter") << "marked" << 2;
 }
 
@@ -303,6 +305,14 @@ void OverviewTest::jumpStoresThePendingChoiceFirst()
     } else if (how == QLatin1String("button")) {
         press(overview, QStringLiteral("cmdGoTo"));
     } else {
+        if (how == QLatin1String("screen reader selects")) {
+            // A screen reader selects the row without moving the current cell to it.
+            table->setCurrentCell(0, 0);
+            QAccessibleInterface* view = QAccessible::queryAccessibleInterface(table);
+            QVERIFY(view && view->tableInterface());
+            QVERIFY(view->tableInterface()->selectRow(row));
+            QCOMPARE(table->currentRow(), 0);
+        }
         QVERIFY(doAccessibleAction(control<QPushButton>(overview, QStringLiteral("cmdGoTo")),
                                    QAccessibleActionInterface::pressAction()));
     }
