@@ -490,6 +490,11 @@ class Road:
                          lambda: grid.queryTable().getAccessibleAt(0, 0))
         pyatspi = _pyatspi()
         if self.by == "mouse":
+            # The table opens at the question on show: the wheel brings the first row into view.
+            for _ in range(20):
+                if d.has_state(first, pyatspi.STATE_SHOWING):
+                    break
+                self.desk.wheel_up(*d.centre(grid))
             self.desk.click_at(*d.centre(first))
         elif self.by == "keyboard":
             self.focus(grid)
