@@ -396,6 +396,8 @@ class Road:
                 exam, qid, chosen = self.answer(exam, title, right=number <= ANSWERED_RIGHT)
                 given[qid] = chosen
                 self.click(exam, "Next Question", role="push button")
+                # A screen reader's press lands a moment later: wait for the move.
+                self.number_reads(exam, str(number + 1))
             self.open_exhibit(exam, title)
             self.overview(exam, title)
         self.click(exam, "End Exam", role="push button")
