@@ -492,12 +492,18 @@ class Road:
                          lambda: grid.queryTable().getAccessibleAt(0, 0))
         pyatspi = _pyatspi()
         if self.by == "mouse":
-            # The table opens at the question on show: the wheel brings the first row into view.
-            for _ in range(20):
-                if d.has_state(first, pyatspi.STATE_SHOWING):
-                    break
-                self.desk.wheel_up(*d.centre(grid))
-            self.desk.click_at(*d.centre(first))
+            # The table opens at the question on show: the wheel brings the first row into view,
+            # then a click chooses it. A wheel turn lands a moment later, so a click that found
+            # the row still moving is made again.
+            def clicked_first():
+                if not d.has_state(first, pyatspi.STATE_SHOWING):
+                    self.desk.wheel_up(*d.centre(grid))
+                    return False
+                self.desk.click_at(*d.centre(first))
+                return wait_for("the click to land",
+                                lambda: d.has_state(first, pyatspi.STATE_SELECTED), 1.0)
+
+            wait_for("the first row chosen by the mouse", clicked_first, 20, 0.3)
         elif self.by == "keyboard":
             self.focus(grid)
             self.desk.key("ctrl+Home")
