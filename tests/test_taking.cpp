@@ -735,10 +735,13 @@ void TakingTest::wholeExamByKeyboard()
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(check(2)));
     QTest::keyClick(check(2), Qt::Key_Space);
     QVERIFY(check(2)->isChecked());
+    // Next stores the choice; on the last question drawn it stays put, so Previous then
+    // lands one before it.
+    const int position = sharedState().QuestionNumber;
     QTest::keyClick(screen->windowHandle(), Qt::Key_N, Qt::AltModifier);
     QTRY_COMPARE(flag(2, 2), 1);
     QTest::keyClick(screen->windowHandle(), Qt::Key_P, Qt::AltModifier);
-    QTRY_COMPARE(shownId(), 2);
+    QTRY_COMPARE(sharedState().QuestionNumber, position == drawSize ? position - 1 : position);
     QTest::keyClick(screen->windowHandle(), Qt::Key_E, Qt::AltModifier);
     QTRY_VERIFY(!screen->isLoaded());
 }
@@ -910,9 +913,10 @@ void TakingTest::optionChosenAnyWayIsStored()
     screen->CmdNextQ_Click();
     for (int n = 1; n <= 4; ++n)
         QCOMPARE(flag(5, n), n == 3 ? 1 : 0);
-    // Shown again, the stored choice is selected and stays the only one.
-    screen->cmdPrevQ_Click();
-    QCOMPARE(shownId(), 5);
+    // Shown again, the stored choice is selected and stays the only one. The way back goes
+    // through the first question, since question 5 may be the last one drawn, where Next
+    // stays put.
+    goToQuestion(5);
     QVERIFY(third->isChecked());
     screen->CmdNextQ_Click();
     for (int n = 1; n <= 4; ++n)
