@@ -60,7 +60,8 @@ std::optional<Database::KeepOpen>& keepOpen()
 }
 
 // The first draw of a run: the bank is opened anew, and only what the program does before the
-// draw has run on it (the exam menu's check of the tables, the exam screen's reset of answers).
+// draw has run on it (the exam menu's check of the tables and its read of the IDs while the
+// name prompt shows, the exam screen's reset of answers).
 void BM_Draw(benchmark::State& state)
 {
     enterBank(state);
@@ -72,10 +73,14 @@ void BM_Draw(benchmark::State& state)
         {
             Database db = Database::open(bankFile());
             Schema::requireExamTables(db, 1);
-            ResetAnswerFlags(db, 1);
+            Schema::readIdsAhead(db, 1);
         }
         // The event loop turns while the name prompt, the exam information and the notice show.
         QCoreApplication::processEvents();
+        {
+            Database db = Database::open(bankFile());
+            ResetAnswerFlags(db, 1);
+        }
         state.ResumeTiming();
         int count = editionSettings().DrawSize;
         if (DrawQuestionSet(count, {QString(), seed++}) != DrawOutcome::Drawn)

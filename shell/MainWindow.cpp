@@ -8,10 +8,12 @@
 #include "shell/WindowRegistry.h"
 #include "store/Database.h"
 #include "store/Schema.h"
+#include "store/StoreError.h"
 
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 MainWindow::MainWindow() : Window(QStringLiteral("Form1"))
@@ -108,8 +110,19 @@ void MainWindow::startExam(int n)
         Database db = Database::open(QString::fromLatin1(editionSettings().DatabaseFile));
         Schema::requireExamTables(db, n);
     });
-    if (usable)
-        StartFlow::startExam(n);
+    if (!usable)
+        return;
+    // The draw looks up the exam's IDs at random. While the candidate types a name and reads
+    // the exam information, they are read into the bank's kept connection, so the first exam
+    // of a run draws as quickly as later ones. A failure here is left to the draw to report.
+    QTimer::singleShot(0, this, [n] {
+        try {
+            Database db = Database::open(QString::fromLatin1(editionSettings().DatabaseFile));
+            Schema::readIdsAhead(db, n);
+        } catch (const StoreError&) {
+        }
+    });
+    StartFlow::startExam(n);
 }
 
 void MainWindow::startReview(int n)

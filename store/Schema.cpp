@@ -2,6 +2,8 @@
 
 #include "store/Database.h"
 
+#include <QSqlQuery>
+
 namespace Schema {
 
 QString examTable(int n)
@@ -15,6 +17,22 @@ QString keyTable(int n)
 QString idIndex(int n)
 {
     return examTable(n) + QStringLiteral("_ids");
+}
+QString idIndexClause(Database& db, int n)
+{
+    QSqlQuery hasIndex =
+        db.query(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?"),
+                 {idIndex(n)});
+    return hasIndex.next() ? QStringLiteral(" INDEXED BY ") + quoteName(idIndex(n)) : QString();
+}
+void readIdsAhead(Database& db, int n)
+{
+    const QString indexed = idIndexClause(db, n);
+    if (indexed.isEmpty())
+        return;
+    QSqlQuery all = db.query(
+        QStringLiteral("SELECT count(ID) FROM %1%2").arg(quoteName(examTable(n)), indexed));
+    all.next();
 }
 
 namespace {

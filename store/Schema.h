@@ -14,6 +14,13 @@ QString examTable(int n);
 QString keyTable(int n);
 /// The index of exam `n`'s question IDs.
 QString idIndex(int n);
+/// " INDEXED BY" and exam `n`'s index of IDs where the bank through `db` has it, or nothing.
+/// Lookups by ID that name it read a few small pages instead of the questions.
+QString idIndexClause(Database& db, int n);
+/// Reads every entry of exam `n`'s index of IDs through `db`, so that a draw on the same
+/// connection later finds them in its cache instead of reading them one page at a time. Does
+/// nothing where the bank has no such index: it would read every question.
+void readIdsAhead(Database& db, int n);
 
 inline const QString drawTable = QStringLiteral("tblrandom");
 inline const QString shownAnswerTable = QStringLiteral("showans");

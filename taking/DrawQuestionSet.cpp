@@ -87,13 +87,7 @@ DrawOutcome DrawQuestionSet(int& count, const DrawOptions& options)
         // in draw order, exactly as one at a time. A bank with gaps, or one hardly larger than
         // the draw, offers the same candidates again and again: each is looked up once.
         // The bank's index of IDs answers the lookups from a few small pages, where it exists.
-        QSqlQuery hasIndex = db.query(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = "
-                                                     "'index' AND name = ?"),
-                                      {Schema::idIndex(examNumber)});
-        const QString indexed = hasIndex.next() ? QStringLiteral(" INDEXED BY ") +
-                                                      quoteName(Schema::idIndex(examNumber))
-                                                : QString();
-        hasIndex.finish();
+        const QString indexed = Schema::idIndexClause(db, examNumber);
         // The candidates are bound as one list of numbers.
         QSqlQuery lookup(db.handle());
         lookup.setForwardOnly(true);
