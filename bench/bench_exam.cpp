@@ -51,6 +51,15 @@ long residentKiB()
     return 0;
 }
 
+// What the event loop does between a person's clicks: the events the screens posted (layouts,
+// repaints) delivered and released windows deleted. Without it they pile up in the queue, and
+// each later post and deletion searches a longer queue: a cost the programs never pay.
+void settle()
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 // The bank kept open between uses, as in the programs; ended and begun again to measure the
 // first exam of a run.
 std::optional<Database::KeepOpen>& keepOpen()
@@ -119,7 +128,7 @@ void BM_OpenExamScreen(benchmark::State& state)
             state.SkipWithError("the exam screen did not open");
         state.PauseTiming();
         windows().release(QStringLiteral("Form211"));
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        settle();
         sharedState().QuestionNumber = 0;
         state.ResumeTiming();
     }
@@ -135,7 +144,7 @@ ExamScreen* openExam()
 void closeExam()
 {
     windows().release(QStringLiteral("Form211"));
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    settle();
 }
 
 void BM_NextWithAnswer(benchmark::State& state)
@@ -144,6 +153,9 @@ void BM_NextWithAnswer(benchmark::State& state)
     ExamScreen* exam = openExam();
     bool forward = true;
     for (auto _ : state) {
+        state.PauseTiming();
+        settle();
+        state.ResumeTiming();
         auto* check = exam->findChild<QCheckBox*>(QStringLiteral("Check2"));
         check->setChecked(!check->isChecked());
         if (sharedState().QuestionNumber == editionSettings().DrawSize)
@@ -164,6 +176,9 @@ void BM_JumpWholeSet(benchmark::State& state)
             exam->CmdNextQ_Click();
         for (int i = 0; i < editionSettings().DrawSize; ++i)
             exam->cmdPrevQ_Click();
+        state.PauseTiming();
+        settle();
+        state.ResumeTiming();
     }
     closeExam();
 }
@@ -201,7 +216,7 @@ void BM_OpenReview(benchmark::State& state)
         windows().show(QStringLiteral("Form11"));
         state.PauseTiming();
         windows().release(QStringLiteral("Form11"));
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        settle();
         state.ResumeTiming();
     }
 }
@@ -213,12 +228,15 @@ void BM_ReviewStep(benchmark::State& state)
     windows().show(QStringLiteral("Form11"));
     auto* review = qobject_cast<KeyReview*>(windows().find(QStringLiteral("Form11")));
     for (auto _ : state) {
+        state.PauseTiming();
+        settle();
+        state.ResumeTiming();
         if (review->reviewQuestionNumber() >= 200)
             review->cmdEnd_Click();
         review->CmdNextQ_Click();
     }
     windows().release(QStringLiteral("Form11"));
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    settle();
 }
 
 // The memory an exam takes on top of the program: resident size with the exam screen open.

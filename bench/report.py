@@ -127,9 +127,10 @@ def load_note():
     if not args.load:
         return "The load average was not recorded."
     start, end = args.load
-    busy = max(start, end) > args.cores / 2
-    said = (f"Load average {start:.2f} at the start and {end:.2f} at the end, "
-            f"on {args.cores} cores: ")
+    # The benchmarks keep one core busy themselves, so the load at the end counts one more.
+    busy = start > args.cores / 2 or end > args.cores / 2 + 1
+    said = (f"Load average {start:.2f} at the start and {end:.2f} at the end (which includes "
+            f"the benchmarks' own core), on {args.cores} cores: ")
     if busy:
         return said + ("**the machine was not idle**. Other work ran beside the benchmarks, so "
                        "these figures are slower and more spread than an idle machine gives.")
