@@ -119,8 +119,8 @@ class Desktop:
         self.run(["xdotool", "mousemove", str(x), str(y), "sleep", "0.05", "click", "1"])
 
     def wheel_up(self, x, y, clicks=5):
-        self.run(["xdotool", "mousemove", str(x), str(y), "sleep", "0.05",
-                  "click", "--repeat", str(clicks), "--delay", "30", "4"])
+        self.run(["xdotool", "mousemove", "--sync", str(x), str(y)])
+        self.run(["xdotool", "click", "--repeat", str(clicks), "--delay", "30", "4"])
 
     def key(self, *keys):
         self.run(["xdotool", "key", "--delay", "40", *keys])
