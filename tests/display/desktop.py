@@ -112,11 +112,10 @@ class Desktop:
                               timeout=60)
 
     # Real input, through the X server.
-    # The move and the click go in one xdotool run, so the server takes them in that order.
-    # (A separate "mousemove --sync" waits for the pointer to move, and a pointer already on the
-    # spot, as on a second click of the same button, kept it waiting for seconds.)
     def click_at(self, x, y):
-        self.run(["xdotool", "mousemove", str(x), str(y), "sleep", "0.05", "click", "1"])
+        self.run(["xdotool", "mousemove", "--sync", str(x), str(y)])
+        time.sleep(0.05)
+        self.run(["xdotool", "click", "1"])
 
     def wheel_up(self, x, y, clicks=5):
         self.run(["xdotool", "mousemove", "--sync", str(x), str(y)])
