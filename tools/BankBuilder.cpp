@@ -1,9 +1,11 @@
 #include "tools/BankBuilder.h"
 
 #include "store/Database.h"
+#include "store/SafeFile.h"
 #include "store/Schema.h"
 #include "tools/BankSource.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -161,14 +163,12 @@ void writeNewBank(const QString& bankFile, const std::function<void(Database&)>&
     if (!folder.exists() && !QDir().mkpath(folder.absolutePath()))
         throw SourceError(
             QStringLiteral("%1: the folder cannot be made").arg(folder.absolutePath()));
-    const QString temporary = bank.absoluteFilePath() + QStringLiteral(".new");
+    const QString temporaryName = bank.fileName() + QStringLiteral(".new");
+    const QString temporary = folder.filePath(temporaryName);
     QFile::remove(temporary);
-    {
-        QFile empty(temporary);
-        if (!empty.open(QIODevice::WriteOnly))
-            throw SourceError(
-                QStringLiteral("%1: cannot be written: %2").arg(temporary, empty.errorString()));
-    }
+    QString reason;
+    if (!SafeFile::writeInFolder(folder, temporaryName, QByteArray(), reason))
+        throw SourceError(QStringLiteral("%1: cannot be written: %2").arg(temporary, reason));
     try {
         Database db = Database::open(temporary);
         fill(db);
@@ -230,8 +230,17 @@ void buildBank(const BankSource& source, const QString& outputFile)
             if (!q.exhibit.isEmpty())
                 used.insert(q.exhibit);
     for (const QString& name : used) {
-        const QString picture = folder.filePath(name + QStringLiteral(".png"));
-        if (!renderExhibit(source.exhibits.value(name)).save(picture, "PNG"))
-            throw SourceError(QStringLiteral("%1: cannot be written").arg(picture));
+        const QString fileName = name + QStringLiteral(".png");
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        QString reason;
+        if (!renderExhibit(source.exhibits.value(name)).save(&buffer, "PNG"))
+            reason = QStringLiteral("the picture cannot be drawn");
+        else
+            SafeFile::writeInFolder(folder, fileName, png, reason);
+        if (!reason.isEmpty())
+            throw SourceError(
+                QStringLiteral("%1: cannot be written: %2").arg(folder.filePath(fileName), reason));
     }
 }

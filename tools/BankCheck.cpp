@@ -1,11 +1,13 @@
 #include "tools/BankCheck.h"
 
 #include "store/Database.h"
+#include "store/Limits.h"
+#include "store/SafeFile.h"
 #include "store/Schema.h"
 #include "store/StoreError.h"
-#include "tools/BankExchange.h"
 #include "tools/BankSource.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
@@ -147,14 +149,25 @@ private:
         }
     }
 
+    // Read as the programs read an exhibit: a plain file in the bank's folder, never through a
+    // link, never waiting on a FIFO.
     QString pictureProblem(const QString& name) const
     {
-        if (!isPlainFileName(name))
+        SafeFile::ReadResult read =
+            SafeFile::readInFolder(m_folder, name, Limits::pictureFileBytes);
+        switch (read.error) {
+        case SafeFile::ReadError::None:
+            break;
+        case SafeFile::ReadError::NotPlainName:
             return QStringLiteral("is not a file name in the bank's folder");
-        const QString path = m_folder.filePath(name);
-        if (!QFileInfo(path).isFile())
+        case SafeFile::ReadError::NotFound:
             return QStringLiteral("is not in the bank's folder");
-        QImageReader reader(path);
+        default:
+            return QStringLiteral("cannot be read: ") + read.reason;
+        }
+        QBuffer buffer(&read.bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer);
         if (!reader.canRead() || reader.read().isNull())
             return QStringLiteral("cannot be read as a picture");
         return {};

@@ -1,6 +1,8 @@
 #include "tools/BankExchange.h"
 
 #include "store/Database.h"
+#include "store/Limits.h"
+#include "store/SafeFile.h"
 #include "store/Schema.h"
 #include "tools/BankBuilder.h"
 #include "tools/BankSource.h"
@@ -13,7 +15,6 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QImageReader>
-#include <QSaveFile>
 #include <QSet>
 #include <QSqlQuery>
 #include <algorithm>
@@ -50,38 +51,47 @@ Picture questionPicture(const ExchangeQuestion& q, int exam, int id, const QDir&
 {
     if (q.exhibitName.isEmpty())
         return {};
-    const QString question = QStringLiteral("%1 (question %2)").arg(q.where).arg(id);
+    const auto leaveOut = [&](const QString& why) {
+        report.notes.append(
+            QStringLiteral("%1 (question %2): %3; the question is kept without an exhibit")
+                .arg(q.where)
+                .arg(id)
+                .arg(why));
+        return Picture{};
+    };
     QByteArray bytes = q.exhibitData;
     if (bytes.isEmpty()) {
         // A GIFT file names its pictures; they lie beside it.
-        const QString path = sourceFolder.filePath(q.exhibitName);
-        if (!isPlainFileName(q.exhibitName) || !QFileInfo(path).isFile()) {
-            report.notes.append(QStringLiteral("%1: the picture \"%2\" was not found; the "
-                                               "question is kept without an exhibit")
-                                    .arg(question, q.exhibitName));
-            return {};
-        }
-        QFile f(path);
-        if (f.open(QIODevice::ReadOnly))
-            bytes = f.readAll();
+        const SafeFile::ReadResult read =
+            SafeFile::readInFolder(sourceFolder, q.exhibitName, Limits::pictureFileBytes);
+        if (read.error == SafeFile::ReadError::NotFound ||
+            read.error == SafeFile::ReadError::NotPlainName)
+            return leaveOut(QStringLiteral("the picture \"%1\" was not found").arg(q.exhibitName));
+        if (!read.ok())
+            return leaveOut(QStringLiteral("the picture \"%1\" cannot be read: %2")
+                                .arg(q.exhibitName, read.reason));
+        bytes = read.bytes;
+    } else if (bytes.size() > Limits::pictureFileBytes) {
+        return leaveOut(QStringLiteral("the picture \"%1\" is larger than %2, the most the "
+                                       "program reads")
+                            .arg(q.exhibitName, Limits::megabytes(Limits::pictureFileBytes)));
     }
     QString format = pictureFormat(bytes);
-    if (format.isEmpty()) {
-        report.notes.append(QStringLiteral("%1: \"%2\" is not a picture the program can show; "
-                                           "the question is kept without an exhibit")
-                                .arg(question, q.exhibitName));
-        return {};
-    }
+    if (format.isEmpty())
+        return leaveOut(
+            QStringLiteral("\"%1\" is not a picture the program can show").arg(q.exhibitName));
     if (format == QLatin1String("jpeg"))
         format = QStringLiteral("jpg");
     return {QStringLiteral("exam%1_%2.%3").arg(exam).arg(id).arg(format), bytes};
 }
 
+// Writes the file at `path` whole, in its folder, never through a link standing under its name.
 void writeFile(const QString& path, const QByteArray& bytes)
 {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-        throw SourceError(QStringLiteral("%1: cannot be written: %2").arg(path, f.errorString()));
+    const QFileInfo file(path);
+    QString reason;
+    if (!SafeFile::writeInFolder(file.absoluteDir(), file.fileName(), bytes, reason))
+        throw SourceError(QStringLiteral("%1: cannot be written: %2").arg(path, reason));
 }
 
 // IDs as the file gives them when every question has its own; otherwise 1, 2, 3... in file order.
@@ -117,12 +127,6 @@ void createBank(const QString& bankFile, const QString& sourcePath, const Editio
 }
 
 } // namespace
-
-bool isPlainFileName(const QString& name)
-{
-    return !name.isEmpty() && QFileInfo(name).fileName() == name && name != QLatin1String(".") &&
-           name != QLatin1String("..") && !name.contains(u'\\');
-}
 
 ExchangeFormat exchangeFormatOf(const QString& path, const QByteArray& head)
 {
@@ -199,6 +203,15 @@ ImportReport importQuestions(const ExchangeFile& file, const QString& sourcePath
         QVector<Picture> pictures(file.questions.size());
         for (int i = 0; i < file.questions.size(); ++i)
             pictures[i] = questionPicture(file.questions[i], exam, ids[i], sourceFolder, report);
+        // A link or a folder under a picture's name refuses the import before anything is
+        // written; writing never goes through one either way.
+        for (const Picture& picture : pictures) {
+            const QString path = bankFolder.filePath(picture.fileName);
+            const QString reason = picture.fileName.isEmpty() ? QString() : SafeFile::refusal(path);
+            if (!reason.isEmpty())
+                throw SourceError(QStringLiteral("%1: cannot be written: %2; nothing was imported")
+                                      .arg(path, reason));
+        }
 
         db.transaction([&] {
             db.execute(QStringLiteral("DROP TABLE IF EXISTS %1").arg(Schema::examTable(exam)));
@@ -242,7 +255,7 @@ ImportReport importQuestions(const ExchangeFile& file, const QString& sourcePath
     return report;
 }
 
-QVector<ExchangeQuestion> exportQuestions(const QString& bankFile, int exam)
+QVector<ExchangeQuestion> exportQuestions(const QString& bankFile, int exam, QStringList* notes)
 {
     Database db = Database::open(bankFile);
     Schema::requireKeyTable(db, exam);
@@ -282,12 +295,25 @@ QVector<ExchangeQuestion> exportQuestions(const QString& bankFile, int exam)
         q.category =
             category >= 0 && category < categories.size() ? categories[category] : QString();
         const QString picture = rows.value(12).toString().trimmed();
-        const QString path = bankFolder.filePath(picture);
-        if (isPlainFileName(picture) && QFileInfo(path).isFile()) {
-            QFile f(path);
-            if (f.open(QIODevice::ReadOnly)) {
+        if (!picture.isEmpty()) {
+            // Only a picture in the bank's own folder goes out with the questions.
+            SafeFile::ReadResult read =
+                SafeFile::readInFolder(bankFolder, picture, Limits::pictureFileBytes);
+            QString problem;
+            if (!read.ok())
+                problem = QStringLiteral("cannot be read: ") + read.reason;
+            else if (pictureFormat(read.bytes).isEmpty())
+                problem = QStringLiteral("is not a picture the program can show");
+            if (problem.isEmpty()) {
                 q.exhibitName = picture;
-                q.exhibitData = f.readAll();
+                q.exhibitData = read.bytes;
+            } else if (notes) {
+                notes->append(
+                    QStringLiteral("exam %1, question %2: the exhibit \"%3\" %4; the question is "
+                                   "exported without it")
+                        .arg(exam)
+                        .arg(id)
+                        .arg(picture, problem));
             }
         }
         questions.append(q);
@@ -307,13 +333,17 @@ void writeExchangeFile(const QVector<ExchangeQuestion>& questions, const QString
         if (q.exhibitName.isEmpty() || q.exhibitData.isEmpty())
             continue;
         const QString picture = folder.filePath(q.exhibitName);
-        if (!QFileInfo::exists(picture)) {
+        const SafeFile::ReadResult there =
+            SafeFile::readInFolder(folder, q.exhibitName, Limits::pictureFileBytes);
+        if (there.error == SafeFile::ReadError::NotFound) {
             writeFile(picture, q.exhibitData);
             continue;
         }
         // A picture of that name already there is kept; it must be the same one.
-        QFile there(picture);
-        if (!there.open(QIODevice::ReadOnly) || there.readAll() != q.exhibitData)
+        if (there.error != SafeFile::ReadError::TooLarge && !there.ok())
+            throw SourceError(
+                QStringLiteral("%1: cannot be written: %2").arg(picture, there.reason));
+        if (there.bytes != q.exhibitData)
             throw SourceError(QStringLiteral("%1: a different picture of that name is already "
                                              "there; it was left as it is")
                                   .arg(picture));

@@ -6,10 +6,6 @@
 #include <QString>
 #include <QStringList>
 
-/// Whether a picture name stays in its folder: a file name without a path, not "." or "..".
-/// Pictures named in a bank or an import file are read only under such names.
-bool isPlainFileName(const QString& name);
-
 /// The exchange formats the bank tool reads and writes.
 enum class ExchangeFormat { MoodleXml, Gift };
 
@@ -17,7 +13,8 @@ enum class ExchangeFormat { MoodleXml, Gift };
 /// first characters (an XML file starts with '<').
 ExchangeFormat exchangeFormatOf(const QString& path, const QByteArray& head = QByteArray());
 
-/// Reads a Moodle XML or GIFT file. Throws SourceError naming the file and the place.
+/// Reads a Moodle XML or GIFT file of at most Limits::importFileBytes. Throws SourceError naming
+/// the file and the place, or the file and the limit.
 ExchangeFile readExchangeFile(const QString& path);
 
 /// What an import did.
@@ -31,16 +28,23 @@ struct ImportReport {
 /// exam table with every answer flag No and the answer key together, replacing what that exam
 /// held; creates the bank, with every table of `edition`, when there is no file. Categories are
 /// matched by name with the bank's and new ones added after them. Pictures are written beside
-/// the bank as examN_ID.EXT. Nothing is changed when the import is refused: fewer questions than
-/// the edition draws, an exam the edition does not have, more than ten categories. Throws
-/// SourceError or StoreError.
+/// the bank as examN_ID.EXT, never through a link standing under that name; pictures GIFT names
+/// are read from plain files beside `sourcePath` only, and one that cannot be read, is larger
+/// than Limits::pictureFileBytes or is no picture is left out with a note. Nothing is changed when
+/// the import is refused: fewer questions than the edition draws, an exam the edition does not
+/// have, more than ten categories, a link or folder under a picture's name. Throws SourceError or
+/// StoreError.
 ImportReport importQuestions(const ExchangeFile& file, const QString& sourcePath,
                              const QString& bankFile, int exam, const EditionSettings& edition);
 
 /// The answer key of exam `exam` of `bankFile` as exchange questions, in ID order, with their
-/// categories and the exhibit pictures found beside the bank. Throws StoreError.
-QVector<ExchangeQuestion> exportQuestions(const QString& bankFile, int exam);
+/// categories and their exhibit pictures. An exhibit is read only from a plain file in the bank's
+/// folder, not a link, of at most Limits::pictureFileBytes, holding a picture; any other is left
+/// out, with a note in `notes` when given. Throws StoreError.
+QVector<ExchangeQuestion> exportQuestions(const QString& bankFile, int exam,
+                                          QStringList* notes = nullptr);
 
 /// Writes questions to `path` in the format its name gives; a GIFT file gets the exhibit
-/// pictures beside it. Throws SourceError when a file cannot be written.
+/// pictures beside it. No file is written through a link standing under its name. Throws
+/// SourceError when a file cannot be written.
 void writeExchangeFile(const QVector<ExchangeQuestion>& questions, const QString& path);

@@ -1,5 +1,6 @@
 #include "tools/BankSource.h"
 
+#include "store/SafeFile.h"
 #include "store/Schema.h"
 
 #include <QDir>
@@ -249,25 +250,17 @@ QVector<SourceQuestion> readExam(const QVector<Entry>& entries, const QString& p
 
 } // namespace
 
-QByteArray readInputFile(const QString& path)
+QByteArray readInputFile(const QString& path, qint64 maxBytes)
 {
-    const QFileInfo info(path);
-    QFile file(path);
-    QString reason;
-    if (!info.exists())
-        reason = QStringLiteral("there is no such file");
-    else if (info.isDir())
+    SafeFile::ReadResult read = SafeFile::readFile(path, maxBytes);
+    if (read.ok())
+        return read.bytes;
+    QString reason = read.reason;
+    if (read.error == SafeFile::ReadError::NotRegular && QFileInfo(path).isDir())
         reason = QStringLiteral("it is a folder, not a file");
-    else if (!file.open(QIODevice::ReadOnly))
-        reason = file.error() == QFileDevice::OpenError && !info.isReadable()
-                     ? QStringLiteral("you have no permission to read it")
-                     : file.errorString();
-    if (!reason.isEmpty())
-        throw SourceError(QStringLiteral("%1: cannot be read: %2").arg(path, reason));
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw SourceError(QStringLiteral("%1: cannot be read: %2").arg(path, file.errorString()));
-    return bytes;
+    else if (read.error == SafeFile::ReadError::Unreadable && !QFileInfo(path).isReadable())
+        reason = QStringLiteral("you have no permission to read it");
+    throw SourceError(QStringLiteral("%1: cannot be read: %2").arg(path, reason));
 }
 
 QVector<SourceQuestion> parseExamSource(const QString& text, const QString& path,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/Limits.h"
+
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -49,10 +51,11 @@ inline QString counted(qsizetype n, const QString& singular, const QString& plur
     return QString::number(n) + u' ' + (n == 1 ? singular : plural);
 }
 
-/// The bytes of an input file. Throws SourceError naming the file and saying in plain words why
-/// it cannot be read: it does not exist, it is a folder, it may not be read, or the system's
-/// reason.
-QByteArray readInputFile(const QString& path);
+/// The bytes of an input file of at most `maxBytes`. A symbolic link is not followed, and a FIFO
+/// or a device is refused without waiting on it. Throws SourceError naming the file and saying in
+/// plain words why it cannot be read: it does not exist, it is a folder, a link or no regular
+/// file, it is larger than the limit (named), it may not be read, or the system's reason.
+QByteArray readInputFile(const QString& path, qint64 maxBytes = Limits::importFileBytes);
 
 /// Reads a bank source folder (bank.txt, exam1.txt..., exhibits/). Throws SourceError.
 BankSource readBankSource(const QString& directory);

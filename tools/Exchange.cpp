@@ -1,5 +1,6 @@
 #include "tools/Exchange.h"
 
+#include "store/Limits.h"
 #include "tools/BankSource.h"
 
 #include <QStringList>
@@ -18,6 +19,30 @@ QString withArticle(const QString& kind)
     return (!kind.isEmpty() && vowels.contains(kind.front()) ? QStringLiteral("an ")
                                                              : QStringLiteral("a ")) +
            kind;
+}
+
+// Whether a text takes more than Limits::valueBytes in the bank, where it is kept as UTF-8.
+bool tooLongForTheBank(const QString& text)
+{
+    // A UTF-16 unit takes at most three bytes in UTF-8.
+    return text.size() * 3 > Limits::valueBytes && text.toUtf8().size() > Limits::valueBytes;
+}
+
+// Refuses the file when a text of `q` is longer than a bank can hold in one field.
+void requireBankSizedTexts(const ExchangeQuestion& q, const QString& label)
+{
+    QVector<std::pair<QString, const QString*>> fields = {
+        {QStringLiteral("question text"), &q.text}};
+    for (int i = 0; i < 4; ++i)
+        fields.append({QStringLiteral("choice %1").arg(i + 1), &q.answers[i]});
+    fields.append({QStringLiteral("explanation"), &q.explanation});
+    fields.append({QStringLiteral("category"), &q.category});
+    for (const auto& [field, text] : fields)
+        if (tooLongForTheBank(*text))
+            throw SourceError(
+                QStringLiteral("%1: question \"%2\": its %3 is longer than %4, the "
+                               "most a bank holds in one field; nothing was imported")
+                    .arg(q.where, label, field, Limits::megabytes(Limits::valueBytes)));
 }
 
 } // namespace
@@ -76,5 +101,6 @@ void addParsedQuestion(ExchangeFile& file, const ParsedQuestion& question)
     q.explanation = explanation.join(QStringLiteral("\n\n"));
     q.exhibitName = question.exhibitName;
     q.exhibitData = question.exhibitData;
+    requireBankSizedTexts(q, label(question));
     file.questions.append(q);
 }

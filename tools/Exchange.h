@@ -64,5 +64,7 @@ struct ExchangeFile {
 /// `file.questions`, or lists it in `file.skipped` with the reason: only multiple-choice
 /// questions with exactly four choices, exactly one correct choice (a choice with a fraction
 /// above 0) when single, at least one otherwise. The explanation is the general feedback with
-/// the correct choices' feedback after it, each as its own paragraph.
+/// the correct choices' feedback after it, each as its own paragraph. Throws SourceError, naming
+/// the place, the question and the field, when a text of a question it keeps is longer than
+/// Limits::valueBytes, which no bank holds.
 void addParsedQuestion(ExchangeFile& file, const ParsedQuestion& question);

@@ -32,12 +32,15 @@ import  Puts the multiple-choice questions of a Moodle XML (.xml) or GIFT (.gift
         program cannot show (other types, not four choices) are listed and left out. An import
         that leaves fewer questions than an exam draws is refused and changes nothing. Pictures
         embedded in Moodle XML, or named by a GIFT question's <img> and lying beside the file,
-        become the questions' exhibits, written beside the bank.
+        become the questions' exhibits, written beside the bank. A questions file larger than
+        64 MB, or a text in it larger than the 16 MB a bank holds in one field, is refused;
+        a picture larger than 32 MB is left out with a note.
 
           tavro_bank import --exam 2 sql-quiz.xml ~/.local/share/corvanti/pro/tavro09.mdb
 
 export  Writes exam N's answer key as Moodle XML (pictures embedded) or GIFT (pictures copied
-        beside the file), by the name of the questions file.
+        beside the file), by the name of the questions file. Only pictures in the bank's own
+        folder go with it; an exhibit that is not one is left out with a note.
 
 check   Checks a bank against everything the program relies on and prints each finding with its
         exam and question; the exit status is 0 only for a clean bank.
@@ -131,8 +134,11 @@ int import(const Arguments& a, QTextStream& out)
 
 int exportKey(const Arguments& a, QTextStream& out)
 {
-    const QVector<ExchangeQuestion> questions = exportQuestions(a.files[0], a.exam);
+    QStringList notes;
+    const QVector<ExchangeQuestion> questions = exportQuestions(a.files[0], a.exam, &notes);
     writeExchangeFile(questions, a.files[1]);
+    for (const QString& note : notes)
+        out << "Note: " << note << "\n";
     out << "Exported "
         << counted(questions.size(), QStringLiteral("question"), QStringLiteral("questions"))
         << " of exam " << a.exam << " to " << a.files[1] << ".\n";
