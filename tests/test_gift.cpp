@@ -1,6 +1,7 @@
 // GIFT import and export of the bank tool: what the reader makes of Moodle's plain-text question
 // format, which questions it leaves out and why, its report of mistakes, and the writer's output
 // reading back as the same questions.
+#include "store/Limits.h"
 #include "tools/BankSource.h"
 #include "tools/Gift.h"
 
@@ -82,6 +83,8 @@ private slots:
     void skipped();
     void mistakes_data();
     void mistakes();
+    void textsLongerThanABankHolds_data();
+    void textsLongerThanABankHolds();
     void writerLayout();
     void writerWeights_data();
     void writerWeights();
@@ -535,6 +538,50 @@ void GiftTest::mistakes()
     } catch (const SourceError& e) {
         QVERIFY2(e.message().startsWith(where), qPrintable(e.message()));
         QVERIFY2(e.message().contains(what), qPrintable(e.message()));
+    }
+}
+
+void GiftTest::textsLongerThanABankHolds_data()
+{
+    QTest::addColumn<QString>("gift"); // "@" stands for the long text
+    QTest::addColumn<QString>("letter");
+    QTest::addColumn<qint64>("count");
+    QTest::addColumn<QString>("field"); // empty when the question is taken
+    const qint64 limit = Limits::valueBytes;
+    QTest::newRow("question text") << "::Q1::@{=a ~b ~c ~d}"
+                                   << "x" << limit + 1 << "question text";
+    QTest::newRow("choice") << "::Q1::Which?{=a ~@ ~c ~d}"
+                            << "x" << limit + 1 << "choice 2";
+    QTest::newRow("feedback of the correct choice") << "::Q1::Which?{=a#@ ~b ~c ~d}"
+                                                    << "x" << limit + 1 << "explanation";
+    QTest::newRow("category") << "$CATEGORY: @\n\n::Q1::Which?{=a ~b ~c ~d}"
+                              << "x" << limit + 1 << "category";
+    // Counted in the bytes the bank keeps, not in letters.
+    QTest::newRow("two-byte letters") << "::Q1::@{=a ~b ~c ~d}"
+                                      << "é" << limit / 2 + 1 << "question text";
+    QTest::newRow("just within") << "::Q1::@{=a ~b ~c ~d}"
+                                 << "x" << limit << "";
+}
+
+void GiftTest::textsLongerThanABankHolds()
+{
+    QFETCH(QString, gift);
+    QFETCH(QString, letter);
+    QFETCH(qint64, count);
+    QFETCH(QString, field);
+    gift.replace(u'@', letter.repeated(count));
+    try {
+        const ExchangeFile file = read(gift);
+        QVERIFY2(field.isEmpty(), "no error");
+        QCOMPARE(file.questions.size(), 1);
+        QCOMPARE(file.questions[0].text.size(), count);
+    } catch (const SourceError& e) {
+        QVERIFY2(!field.isEmpty(), qPrintable(e.message().left(200)));
+        const QString expected =
+            QStringLiteral("q.gift:%1: question \"").arg(field == "category" ? 3 : 1);
+        QVERIFY2(e.message().startsWith(expected), qPrintable(e.message().left(200)));
+        QVERIFY2(e.message().contains(QStringLiteral("its %1 is longer than 16 MB").arg(field)),
+                 qPrintable(e.message().left(200)));
     }
 }
 

@@ -1,5 +1,6 @@
 // Moodle XML quiz files: what the reader makes of questions, categories, texts and pictures,
 // which questions it skips and why, its report of broken files, and the writer's output.
+#include "store/Limits.h"
 #include "tools/BankSource.h"
 #include "tools/MoodleXml.h"
 
@@ -132,6 +133,8 @@ private slots:
     void skipped();
     void errors_data();
     void errors();
+    void textsLongerThanABankHolds_data();
+    void textsLongerThanABankHolds();
     void writerRoundTrip();
     void writerFractions_data();
     void writerFractions();
@@ -516,6 +519,53 @@ void MoodleXmlTest::errors()
         // The XML reader's own description of the problem follows the place.
         if (expected.endsWith(QLatin1String(": ")))
             QVERIFY2(e.message().size() > expected.size() + 5, qPrintable(e.message()));
+    }
+}
+
+void MoodleXmlTest::textsLongerThanABankHolds_data()
+{
+    QTest::addColumn<QByteArray>("xml"); // "@" stands for the long text
+    QTest::addColumn<qint64>("count");   // its length
+    QTest::addColumn<QString>("field");  // empty when the question is taken
+    const auto question = [](const QByteArray& text, const QByteArray& answers,
+                             const QByteArray& feedback = {}) {
+        return quiz("<question type=\"multichoice\">\n<name><text>Q1</text></name>\n"
+                    "<questiontext format=\"html\"><text>" +
+                    text + "</text></questiontext>\n<generalfeedback><text>" + feedback +
+                    "</text></generalfeedback>\n" + answers + "</question>\n");
+    };
+    const qint64 limit = Limits::valueBytes;
+    QTest::newRow("question text") << question("@", fourAnswers()) << limit + 1 << "question text";
+    QTest::newRow("choice") << question("Which?", answer("100", "a") + answer("0", "b") +
+                                                      answer("0", "@") + answer("0", "d"))
+                            << limit + 1 << "choice 3";
+    // Each feedback within the limit, the explanation they make together above it.
+    QTest::newRow("feedbacks together") << question("Which?",
+                                                    answer("100", "a", "@") + answer("0", "b") +
+                                                        answer("0", "c") + answer("0", "d"),
+                                                    "@")
+                                        << limit / 2 + 1 << "explanation";
+    QTest::newRow("just within") << question("@", fourAnswers()) << limit << "";
+}
+
+void MoodleXmlTest::textsLongerThanABankHolds()
+{
+    QFETCH(QByteArray, xml);
+    QFETCH(qint64, count);
+    QFETCH(QString, field);
+    xml.replace("@", QByteArray(count, 'x'));
+    try {
+        const ExchangeFile file = read(xml);
+        QVERIFY2(field.isEmpty(), "no error");
+        QCOMPARE(file.questions.size(), 1);
+        QCOMPARE(file.questions[0].text.size(), count);
+    } catch (const SourceError& e) {
+        const QString message = e.message().left(300);
+        QVERIFY2(!field.isEmpty(), qPrintable(message));
+        QVERIFY2(message.startsWith(QStringLiteral("quiz.xml: <question> element 1 (line 3): "
+                                                   "question \"Q1\": its %1 is longer than 16 MB")
+                                        .arg(field)),
+                 qPrintable(message));
     }
 }
 
