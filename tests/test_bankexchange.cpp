@@ -1,6 +1,7 @@
 // Questions in and out of a bank through Moodle XML and GIFT, and the check of a bank: what an
 // import writes and refuses, round trips through both formats, and the check's findings.
 #include "store/Database.h"
+#include "store/Limits.h"
 #include "store/Schema.h"
 #include "tests/support/TestSupport.h"
 #include "tools/BankBuilder.h"
@@ -10,13 +11,16 @@
 #include "tools/HtmlText.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTest>
+#include <sys/stat.h>
 
 namespace {
 
@@ -32,6 +36,34 @@ QByteArray pngBytes(QColor colour)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return bytes;
+}
+
+// A digest of everything in a folder: names, file contents and where links point. Equal
+// digests, an unchanged folder.
+QByteArray folderDigest(const QString& folder)
+{
+    QStringList entries;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info(it.next());
+        entries.append(info.filePath() + u'|' +
+                       (info.isSymLink() ? info.symLinkTarget()
+                        : info.isFile()  ? QString::fromLatin1(fileDigest(info.filePath()).toHex())
+                                         : QStringLiteral("folder")));
+    }
+    entries.sort();
+    return QCryptographicHash::hash(entries.join(u'\n').toUtf8(), QCryptographicHash::Sha256);
+}
+
+// A folder "outside" beside the bank's with a picture and a text in it, for links to point at.
+QString makeOutsideFolder(const WorkingDirectory& dir)
+{
+    const QString outside = dir.file(QStringLiteral("outside"));
+    QDir().mkdir(outside);
+    writeFile(QDir(outside).filePath(QStringLiteral("secret.png")), pngBytes(Qt::red));
+    writeFile(QDir(outside).filePath(QStringLiteral("notes.txt")), "private notes");
+    return outside;
 }
 
 // Every row of a table as text, in ID or position order.
@@ -114,6 +146,12 @@ private slots:
     void importRefusals_data();
     void importRefusals();
     void importNotes();
+    void importWritesNoPictureThroughALink_data();
+    void importWritesNoPictureThroughALink();
+    void exportTakesOnlyPicturesInTheBankFolder_data();
+    void exportTakesOnlyPicturesInTheBankFolder();
+    void exportWritesNoFileThroughALink_data();
+    void exportWritesNoFileThroughALink();
     void roundTrips_data();
     void roundTrips();
     void checkFindings_data();
@@ -349,29 +387,186 @@ void BankExchangeTest::importNotes()
 {
     WorkingDirectory dir;
     // Two questions share an ID: all are numbered in file order. One names a picture that is
-    // beside the file, one a picture that is not, one a file that is no picture; a picture
-    // outside the file's folder is never read.
+    // beside the file, one a picture that is not, one a file that is no picture, one a link to
+    // a picture; a picture outside the file's folder is never read.
     writeFile(dir.file(QStringLiteral("here.png")), pngBytes(Qt::green));
     writeFile(dir.file(QStringLiteral("note.png")), "not a picture");
+    QVERIFY(QFile::link(dir.file(QStringLiteral("here.png")), dir.file(QStringLiteral("to.png"))));
     writeFile(dir.file(QStringLiteral("q.gift")),
               "::5::[html]<p>One</p><img src=\"here.png\">{=a~b~c~d}\n\n"
               "::5::[html]Two<img src=\"gone.png\">{=a~b~c~d}\n\n"
               "::7::[html]Three<img src=\"note.png\">{=a~b~c~d}\n\n"
-              "::8::[html]Four<img src=\"../here.png\">{=a~b~c~d}\n");
+              "::8::[html]Four<img src=\"../here.png\">{=a~b~c~d}\n\n"
+              "::9::[html]Five<img src=\"to.png\">{=a~b~c~d}\n");
     const ImportReport report = importQuestions(
         readExchangeFile(dir.file(QStringLiteral("q.gift"))), dir.file(QStringLiteral("q.gift")),
         dir.file(QStringLiteral("b.mdb")), 1, smallEdition);
-    QVERIFY2(report.notes.size() == 3, qPrintable(report.notes.join(u'\n')));
-    QVERIFY(report.notes[0].contains(QStringLiteral("numbered 1 to 4")));
+    QVERIFY2(report.notes.size() == 4, qPrintable(report.notes.join(u'\n')));
+    QVERIFY(report.notes[0].contains(QStringLiteral("numbered 1 to 5")));
     QVERIFY(report.notes[1].contains(QStringLiteral("\"gone.png\" was not found")));
     QVERIFY(report.notes[2].contains(QStringLiteral("\"note.png\" is not a picture")));
+    QVERIFY2(report.notes[3].contains(QStringLiteral("q.gift:9 (question 5): the picture "
+                                                     "\"to.png\" cannot be read: it is a "
+                                                     "symbolic link")),
+             qPrintable(report.notes[3]));
     QCOMPARE(rowsOf(dir.file(QStringLiteral("b.mdb")),
                     QStringLiteral("(SELECT ID, question, "
                                    "diagram1 FROM exam11)"),
                     QStringLiteral("ID")),
-             (QStringList{"1|One|exam1_1.png", "2|Two|", "3|Three|", "4|Four|"}));
+             (QStringList{"1|One|exam1_1.png", "2|Two|", "3|Three|", "4|Four|", "5|Five|"}));
     QCOMPARE(fileDigest(dir.file(QStringLiteral("exam1_1.png"))),
              fileDigest(dir.file(QStringLiteral("here.png"))));
+}
+
+void BankExchangeTest::importWritesNoPictureThroughALink_data()
+{
+    QTest::addColumn<QString>("target"); // where the link under the picture's name points
+    QTest::newRow("link to a file") << "secret.png";
+    QTest::newRow("dangling link") << "new.png";
+}
+
+// A link standing under the name an imported picture gets would have the picture written to
+// wherever it points; the import is refused and nothing outside changes.
+void BankExchangeTest::importWritesNoPictureThroughALink()
+{
+    QFETCH(QString, target);
+    WorkingDirectory dir;
+    const QString outside = makeOutsideFolder(dir);
+    QDir().mkdir(dir.file(QStringLiteral("bank")));
+    const QString link = dir.file(QStringLiteral("bank/exam1_1.png"));
+    QVERIFY(QFile::link(QDir(outside).filePath(target), link));
+    writeFile(dir.file(QStringLiteral("plan.png")), pngBytes(Qt::blue));
+    writeFile(dir.file(QStringLiteral("q.gift")),
+              "::1::[html]One<img src=\"plan.png\">{=a~b~c~d}\n\n"
+              "::2::Two{=a~b~c~d}\n\n::3::Three{=a~b~c~d}\n");
+    const QByteArray before = folderDigest(outside);
+    const QString bank = dir.file(QStringLiteral("bank/small.mdb"));
+    try {
+        importQuestions(readExchangeFile(dir.file(QStringLiteral("q.gift"))),
+                        dir.file(QStringLiteral("q.gift")), bank, 1, smallEdition);
+        QFAIL("the import was not refused");
+    } catch (const SourceError& e) {
+        QVERIFY2(e.message().startsWith(link + QStringLiteral(": cannot be written: it is a "
+                                                              "symbolic link")),
+                 qPrintable(e.message()));
+    }
+    QCOMPARE(folderDigest(outside), before);
+    QVERIFY(QFileInfo(link).isSymLink());
+    QVERIFY(!QFileInfo::exists(bank)); // the bank it was to make is gone again
+}
+
+void BankExchangeTest::exportTakesOnlyPicturesInTheBankFolder_data()
+{
+    QTest::addColumn<QString>("diagram"); // "@" stands for the outside folder
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("problem");
+    const QString link = QStringLiteral("cannot be read: it is a symbolic link");
+    const QString folderPart = QStringLiteral("cannot be read: only a plain file name");
+    for (const QString& format : {QStringLiteral("xml"), QStringLiteral("gift")}) {
+        const QByteArray as = (QStringLiteral(", ") + format).toUtf8();
+        QTest::newRow("link" + as) << "linked.png" << format << link;
+        QTest::newRow("absolute path" + as) << "@/secret.png" << format << folderPart;
+        QTest::newRow("parent folder" + as) << "../outside/secret.png" << format << folderPart;
+        QTest::newRow("no picture" + as)
+            << "notes.png" << format << "is not a picture the program can show";
+    }
+}
+
+// An exhibit is exported only when it is a picture in the bank's own folder: no link, no path
+// elsewhere, nothing that is not a picture goes into the file or beside it.
+void BankExchangeTest::exportTakesOnlyPicturesInTheBankFolder()
+{
+    QFETCH(QString, diagram);
+    QFETCH(QString, format);
+    QFETCH(QString, problem);
+    WorkingDirectory dir;
+    const QString outside = makeOutsideFolder(dir);
+    diagram.replace(u'@', outside);
+    QDir().mkdir(dir.file(QStringLiteral("bank")));
+    QDir().mkdir(dir.file(QStringLiteral("out")));
+    QVERIFY(QFile::link(QDir(outside).filePath(QStringLiteral("secret.png")),
+                        dir.file(QStringLiteral("bank/linked.png"))));
+    writeFile(dir.file(QStringLiteral("bank/notes.png")), "private notes");
+    writeFile(dir.file(QStringLiteral("bank/plan.png")), pngBytes(Qt::blue));
+    QVector<TestQuestion> questions = questionRange(3);
+    questions[0].diagram = QStringLiteral("plan.png");
+    questions[1].diagram = diagram;
+    const QString bank = dir.file(QStringLiteral("bank/b.mdb"));
+    makeBank(bank, 1, questions);
+    const QByteArray before = folderDigest(outside);
+
+    QStringList notes;
+    const QVector<ExchangeQuestion> exported = exportQuestions(bank, 1, &notes);
+    QCOMPARE(exported.size(), 3);
+    QCOMPARE(exported[0].exhibitData, pngBytes(Qt::blue)); // a picture of its own goes out
+    QVERIFY(exported[1].exhibitName.isEmpty() && exported[1].exhibitData.isEmpty());
+    QCOMPARE(notes.size(), 1);
+    QVERIFY2(notes[0].startsWith(
+                 QStringLiteral("exam 1, question 2: the exhibit \"%1\" %2").arg(diagram, problem)),
+             qPrintable(notes[0]));
+
+    const QString file = dir.file(QStringLiteral("out/quiz.") + format);
+    writeExchangeFile(exported, file);
+    QFile written(file);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    const QByteArray text = written.readAll();
+    QVERIFY(!text.contains(pngBytes(Qt::red).toBase64()));
+    QVERIFY(!text.contains("private notes"));
+    QStringList expected{QStringLiteral("quiz.") + format};
+    if (format == QLatin1String("gift"))
+        expected.prepend(QStringLiteral("plan.png"));
+    QCOMPARE(QDir(dir.file(QStringLiteral("out")))
+                 .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name),
+             expected);
+    QCOMPARE(folderDigest(outside), before);
+}
+
+void BankExchangeTest::exportWritesNoFileThroughALink_data()
+{
+    QTest::addColumn<QString>("file");   // the exported file's name
+    QTest::addColumn<QString>("link");   // the name a link stands under beside it
+    QTest::addColumn<QString>("target"); // where that link points
+    QTest::newRow("Moodle XML file") << "quiz.xml"
+                                     << "quiz.xml"
+                                     << "secret.png";
+    QTest::newRow("GIFT file, dangling") << "quiz.gift"
+                                         << "quiz.gift"
+                                         << "new.gift";
+    QTest::newRow("picture beside a GIFT file") << "quiz.gift"
+                                                << "plan.png"
+                                                << "secret.png";
+    QTest::newRow("picture beside a GIFT file, dangling") << "quiz.gift"
+                                                          << "plan.png"
+                                                          << "new.png";
+}
+
+void BankExchangeTest::exportWritesNoFileThroughALink()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, link);
+    QFETCH(QString, target);
+    WorkingDirectory dir;
+    const QString outside = makeOutsideFolder(dir);
+    QDir().mkdir(dir.file(QStringLiteral("bank")));
+    QDir().mkdir(dir.file(QStringLiteral("out")));
+    writeFile(dir.file(QStringLiteral("bank/plan.png")), pngBytes(Qt::blue));
+    QVector<TestQuestion> questions = questionRange(3);
+    questions[0].diagram = QStringLiteral("plan.png");
+    makeBank(dir.file(QStringLiteral("bank/b.mdb")), 1, questions);
+    const QString linkPath = dir.file(QStringLiteral("out/") + link);
+    QVERIFY(QFile::link(QDir(outside).filePath(target), linkPath));
+    const QByteArray before = folderDigest(outside);
+    try {
+        writeExchangeFile(exportQuestions(dir.file(QStringLiteral("bank/b.mdb")), 1),
+                          dir.file(QStringLiteral("out/") + file));
+        QFAIL("the export was not refused");
+    } catch (const SourceError& e) {
+        QVERIFY2(e.message().startsWith(linkPath + QStringLiteral(": cannot be written: it is a "
+                                                                  "symbolic link")),
+                 qPrintable(e.message()));
+    }
+    QCOMPARE(folderDigest(outside), before);
+    QVERIFY(QFileInfo(linkPath).isSymLink());
 }
 
 void BankExchangeTest::roundTrips_data()
@@ -480,6 +675,13 @@ void BankExchangeTest::checkFindings_data()
         << QStringList{"exam 1, question 2: the exhibit \"gone.png\" is not in the bank's folder",
                        "exam 1, question 3: the exhibit \"notes.png\" cannot be read",
                        "exam 1, question 4: the exhibit \"../tavro09.mdb\" is not a file name"};
+    QTest::newRow("exhibits that are a link or a FIFO")
+        << QStringList{"UPDATE exam2 SET diagram1 = 'linked.png' WHERE ID = 5",
+                       "UPDATE exam2 SET diagram1 = 'pipe.png' WHERE ID = 6"}
+        << QStringList{"exam 2, question 5: the exhibit \"linked.png\" cannot be read: it is a "
+                       "symbolic link",
+                       "exam 2, question 6: the exhibit \"pipe.png\" cannot be read: it is not a "
+                       "regular file"};
     QTest::newRow("answer flags left set")
         << QStringList{"UPDATE exam3 SET correctanswer2 = 1 WHERE ID = 12"}
         << QStringList{"exam 3, question 12: answer flags set in exam3"};
@@ -492,6 +694,12 @@ void BankExchangeTest::checkFindings()
     WorkingDirectory dir;
     const QString bank = sampleBank(dir.path());
     writeFile(dir.file(QStringLiteral("notes.png")), "text, not a picture");
+    QDir().mkdir(dir.file(QStringLiteral("outside")));
+    writeFile(dir.file(QStringLiteral("outside/plan.png")), pngBytes(Qt::blue));
+    QVERIFY(QFile::link(dir.file(QStringLiteral("outside/plan.png")),
+                        dir.file(QStringLiteral("linked.png"))));
+    QCOMPARE(::mkfifo(QFile::encodeName(dir.file(QStringLiteral("pipe.png"))).constData(), 0600),
+             0);
     for (const QString& statement : statements)
         executeOn(bank, statement);
     QStringList found;
@@ -574,6 +782,27 @@ void BankExchangeTest::commandMessages_data()
         << QStringList{"export", "nothere.mdb", "out.gift"} << 1 << QString()
         << "tavro_bank: The question bank \"nothere.mdb\" could not be opened: there is no such "
            "file";
+    // An import file is read only when it is a plain file of at most the import limit; a FIFO
+    // is refused at once, never waited on.
+    QTest::newRow("FIFO as questions file")
+        << QStringList{"import", "pipe.gift", "bank.mdb"} << 1 << QString()
+        << "tavro_bank: pipe.gift: cannot be read: it is not a regular file";
+    QTest::newRow("questions file larger than the limit")
+        << QStringList{"import", "huge.xml", "bank.mdb"} << 1 << QString()
+        << "tavro_bank: huge.xml: cannot be read: it is larger than 64 MB";
+    QTest::newRow("link as questions file")
+        << QStringList{"import", "linked.gift", "bank.mdb"} << 1 << QString()
+        << "tavro_bank: linked.gift: cannot be read: it is a symbolic link";
+    QTest::newRow("FIFO as a picture beside the questions file")
+        << QStringList{"import", "pictures.gift", "bank.mdb"} << 0
+        << "Note: pictures.gift:1 (question 1): the picture \"pipe.png\" cannot be read: it is "
+           "not a regular file; the question is kept without an exhibit\n"
+        << QString();
+    QTest::newRow("picture larger than the limit")
+        << QStringList{"import", "pictures.gift", "bank.mdb"} << 0
+        << "Note: pictures.gift:3 (question 2): the picture \"huge.png\" cannot be read: it is "
+           "larger than 32 MB"
+        << QString();
     QTest::newRow("unknown option") << QStringList{"check", "--colour", "bank.mdb"} << 2
                                     << QString() << "tavro_bank: unknown option --colour";
     QTest::newRow("essay left out")
@@ -604,6 +833,21 @@ void BankExchangeTest::commandMessages()
         quiz += "::" + QByteArray::number(id) + "::Which? {=a ~b ~c ~d}\n\n";
     writeFile(QStringLiteral("quiz.gift"), quiz);
     writeFile(QStringLiteral("locked.gift"), quiz);
+    QVERIFY(QFile::link(QStringLiteral("quiz.gift"), QStringLiteral("linked.gift")));
+    for (const char* fifo : {"pipe.gift", "pipe.png"})
+        QCOMPARE(::mkfifo(fifo, 0600), 0);
+    // Sparse files: as large as they say, without the disk space.
+    const std::pair<const char*, qint64> huge[] = {{"huge.xml", Limits::importFileBytes + 1},
+                                                   {"huge.png", Limits::pictureFileBytes + 1}};
+    for (const auto& [name, size] : huge) {
+        QFile file(QString::fromLatin1(name));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(size));
+    }
+    QByteArray pictures = "::1::[html]Which?<img src=\"pipe.png\">{=a ~b ~c ~d}\n\n"
+                          "::2::[html]Which?<img src=\"huge.png\">{=a ~b ~c ~d}\n\n";
+    for (int id = 3; id <= 60; ++id)
+        pictures += "::" + QByteArray::number(id) + "::Which? {=a ~b ~c ~d}\n\n";
+    writeFile(QStringLiteral("pictures.gift"), pictures);
     QFile::setPermissions(QStringLiteral("locked.gift"), QFileDevice::Permissions());
     if (args.contains(QStringLiteral("locked.gift")) &&
         QFile(QStringLiteral("locked.gift")).open(QIODevice::ReadOnly))
