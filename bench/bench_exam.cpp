@@ -9,6 +9,7 @@
 #include "shell/SharedState.h"
 #include "shell/WindowRegistry.h"
 #include "store/AnswerFlags.h"
+#include "store/BankGuard.h"
 #include "store/Database.h"
 #include "store/Schema.h"
 #include "taking/DrawQuestionSet.h"
@@ -18,6 +19,8 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSqlDriver>
 #include <benchmark/benchmark.h>
 #include <optional>
 
@@ -256,6 +259,39 @@ void BM_ExamMemory(benchmark::State& state)
     state.counters["rss_growth_kib"] = double(during - before);
 }
 
+// Opening the bank anew, as the first use of a run does: the checks of the files beside it,
+// the connection's limits, the check of its schema and the engine's own opening. Another
+// connection stays open meanwhile, so no close copies the log into the bank.
+void BM_OpenBank(benchmark::State& state)
+{
+    enterBank(state);
+    keepOpen().reset();
+    {
+        Database holder = Database::open(bankFile());
+        for (auto _ : state) {
+            Database db = Database::open(bankFile());
+            benchmark::DoNotOptimize(db.isOpen());
+        }
+    }
+    keepOpen().emplace();
+}
+
+// The guards alone, on an open connection: the checks of the bank and the files beside it
+// (with its log looked at, as at a run's first open) and of the schema.
+void BM_BankGuards(benchmark::State& state)
+{
+    enterBank(state);
+    Database db = Database::open(bankFile());
+    const QVariant handle = db.handle().driver()->handle();
+    sqlite3* connection = *static_cast<sqlite3* const*>(handle.constData());
+    const QString path = QFileInfo(bankFile()).absoluteFilePath();
+    for (auto _ : state) {
+        if (!BankGuard::checkFiles(path, false).isEmpty() ||
+            !BankGuard::checkSchema(connection).isEmpty())
+            state.SkipWithError("the bank was refused");
+    }
+}
+
 void sizes(benchmark::internal::Benchmark* b)
 {
     for (int gaps : {0, 1})
@@ -278,6 +314,8 @@ BENCHMARK(BM_ComputeScore)->Apply(sizes);
 BENCHMARK(BM_ResetAnswerFlags)->Apply(sizes);
 BENCHMARK(BM_OpenReview)->Apply(sizes);
 BENCHMARK(BM_ReviewStep)->Apply(sizes);
+BENCHMARK(BM_OpenBank)->Apply(sizes);
+BENCHMARK(BM_BankGuards)->Apply(sizes);
 BENCHMARK(BM_ExamMemory)->Apply(sizes)->Iterations(1);
 
 int main(int argc, char** argv)

@@ -26,6 +26,8 @@ TARGETS = {
     "BM_ResetAnswerFlags": ("Exit's reset of the answer flags", {100000: 16.0}),
     "BM_OpenReview": ("Opening the answer-key review", {100000: 16.0}),
     "BM_ReviewStep": ("One step of the answer-key review", {"every": 1.0}),
+    "BM_OpenBank": ("Opening the bank anew, with every check of the file and its schema", None),
+    "BM_BankGuards": ("The checks of the bank's files and schema alone", {"every": 1.0}),
 }
 STARTUP_RATIO = 1.25
 STARTUP_EXTRA_MIB = 10.0

@@ -372,6 +372,8 @@ QLabel* makeLabel(const QString& name, const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
     label->setObjectName(name);
+    // Labels show names and texts from files and from the candidate: never as markup.
+    label->setTextFormat(Qt::PlainText);
     return label;
 }
 

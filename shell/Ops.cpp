@@ -1,10 +1,15 @@
 #include "shell/Ops.h"
 
 #include "shell/AppInfo.h"
+#include "store/BankGuard.h"
+#include "store/Limits.h"
+#include "store/SafeFile.h"
 #include "store/StoreError.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QInputDialog>
@@ -39,6 +44,8 @@ int messageBox(const QString& text, Buttons buttons, Icon icon, const QString& t
     QMessageBox box(icon == Icon::Warning ? QMessageBox::Warning : QMessageBox::NoIcon,
                     title.isEmpty() ? AppInfo::title : title, text);
     box.setObjectName(QStringLiteral("MessageBox"));
+    // A message may quote a name or a text from a file: it is shown as it is, never as markup.
+    box.setTextFormat(Qt::PlainText);
     // The warning sign is a picture to a screen reader: it says what the sign means.
     if (icon == Icon::Warning)
         if (auto* sign = box.findChild<QLabel*>(QStringLiteral("qt_msgboxex_icon_label")))
@@ -107,16 +114,29 @@ bool guarded(const std::function<void()>& action)
 
 bool pictureFromFile(const QString& path, QPixmap& picture, QString& error)
 {
-    const QFileInfo file(path);
-    if (path.isEmpty() || !file.exists()) {
-        error = QStringLiteral("The picture file \"%1\" could not be found.").arg(path);
+    // Only a plain file name names a picture, looked up in the bank's folder (the working
+    // folder); a link, a FIFO or a device is never opened as one.
+    const QString shown = BankGuard::shortened(path);
+    const SafeFile::ReadResult file =
+        SafeFile::readInFolder(QDir::current(), path, Limits::pictureFileBytes);
+    if (file.error == SafeFile::ReadError::NotPlainName ||
+        file.error == SafeFile::ReadError::NotFound) {
+        error = QStringLiteral("The picture file \"%1\" could not be found.").arg(shown);
         return false;
     }
-    QImageReader reader(path);
+    if (!file.ok()) {
+        error = QStringLiteral("The picture file \"%1\" could not be read: %2.")
+                    .arg(shown, file.reason);
+        return false;
+    }
+    QBuffer buffer;
+    buffer.setData(file.bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
     const QImage image = reader.read();
     if (image.isNull()) {
         error = QStringLiteral("The picture file \"%1\" could not be read: %2")
-                    .arg(path, reader.errorString());
+                    .arg(shown, reader.errorString());
         return false;
     }
     picture = QPixmap::fromImage(image);

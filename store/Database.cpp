@@ -1,7 +1,10 @@
 #include "store/Database.h"
 
+#include "store/BankGuard.h"
 #include "store/ConnectString.h"
+#include "store/Limits.h"
 #include "store/Recordset.h"
+#include "store/Schema.h"
 #include "store/StoreError.h"
 
 #include <QCoreApplication>
@@ -161,6 +164,8 @@ bool Database::checkpointWhenQuiet()
                 nullptr, nullptr, nullptr);
     }
     sqlite3_busy_timeout(connection, busyTimeoutMs);
+    // The bank has just been written: the log left beside it must not look older than it.
+    BankGuard::touchLog(db.m_path);
     if (whole)
         k.quietState = state();
     return whole;
@@ -180,6 +185,10 @@ Database Database::open(const QString& fileName, const QString& connect)
 
     const QFileInfo file(fileName);
     Keeper& k = keeper();
+    const QString path = file.absoluteFilePath();
+    // A link is never followed: it could lead the program to write into any file.
+    if (QFileInfo(path).isSymLink())
+        throw StoreError(openFailure(fileName, BankGuard::checkFiles(path, true)));
     if (!file.exists())
         throw StoreError(
             openFailure(fileName, QStringLiteral("there is no such file in the folder %1.")
@@ -195,7 +204,6 @@ Database Database::open(const QString& fileName, const QString& connect)
 
     // The kept connection serves the file it was opened on, and no other: a bank replaced
     // under the same name is opened anew.
-    const QString path = file.absoluteFilePath();
     if (k.kept && k.kept->m_path == path) {
         const auto identity = fileIdentity(path);
         if (identity && identity->first == k.kept->m_device &&
@@ -209,6 +217,12 @@ Database Database::open(const QString& fileName, const QString& connect)
         dropKept();
     }
 
+    // The files beside the bank are checked before the engine sees them; its log only when no
+    // connection of this program writes it.
+    const bool logInUseHere = k.inUse.value(path) > 0 || (k.kept && k.kept->m_path == path);
+    if (const QString refused = BankGuard::checkFiles(path, logInUseHere); !refused.isEmpty())
+        throw StoreError(openFailure(fileName, refused));
+
     Database db;
     db.m_fileName = fileName;
     db.m_connectionName = nextConnectionName();
@@ -216,23 +230,35 @@ Database Database::open(const QString& fileName, const QString& connect)
     db.m_db.setDatabaseName(openUri(file));
     db.m_db.setConnectOptions(
         QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs));
-    if (!db.m_db.open())
-        throw StoreError(openFailure(fileName, db.m_db.lastError().text()));
+    if (!db.m_db.open()) {
+        const QString reason = db.m_db.lastError().text();
+        db.closeConnection();
+        throw StoreError(openFailure(fileName, reason));
+    }
 
-    // SQLite reads the file lazily: reading the schema here makes a file that is not a database,
-    // or a damaged one, fail at once with a clear reason.
+    // Limited before it reads anything. SQLite reads the file lazily: reading the schema here
+    // makes a file that is not a database, a damaged one, or one with schema objects of its own,
+    // fail at once with a clear reason, before anything is written to it.
+    sqlite3* connection = db.engine();
+    const QString refused = connection
+                                ? BankGuard::checkSchema((BankGuard::limit(connection), connection))
+                                : QStringLiteral("the database engine could not be set up.");
+    if (!refused.isEmpty()) {
+        db.closeConnection();
+        throw StoreError(openFailure(fileName, refused));
+    }
     QSqlQuery probe(db.m_db);
-    if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")) || !probe.next())
-        throw StoreError(
-            openFailure(fileName, QStringLiteral("it is not a question bank or it is damaged (%1).")
-                                      .arg(probe.lastError().databaseText())));
     // Write-ahead logging: each commit is one append to the log, in the file system before the
     // statement returns, so a program crash loses no committed answer; readers and the writer do
     // not block each other. Synchronous NORMAL leaves the log's flush to disk to checkpoints:
     // after a power loss the bank is consistent, with at most the last commits missing.
     if (!probe.exec(QStringLiteral("PRAGMA journal_mode = WAL")) ||
-        !probe.exec(QStringLiteral("PRAGMA synchronous = NORMAL")))
-        throw StoreError(openFailure(fileName, probe.lastError().databaseText()));
+        !probe.exec(QStringLiteral("PRAGMA synchronous = NORMAL"))) {
+        const QString reason = probe.lastError().databaseText();
+        probe = QSqlQuery();
+        db.closeConnection();
+        throw StoreError(openFailure(fileName, reason));
+    }
     probe.finish();
     db.m_path = path;
     if (const auto identity = fileIdentity(db.m_path)) {
@@ -367,6 +393,14 @@ QString reasonOf(const QSqlError& error)
     if (code == QLatin1String("8"))
         return QStringLiteral("the file is read-only, so answers could not be stored. Make the "
                               "file writable and try again.");
+    if (code == QLatin1String("9"))
+        return QStringLiteral("a statement ran longer than %1 seconds and was stopped. The bank "
+                              "may have been made to keep the program busy.")
+            .arg(qMax(1, BankGuard::statementBudgetMs() / 1000));
+    if (code == QLatin1String("18"))
+        return QStringLiteral("a value in it is larger than %1, the most a question bank may hold "
+                              "in one field.")
+            .arg(Limits::megabytes(Limits::valueBytes));
     if (code == QLatin1String("13"))
         return QStringLiteral("the disk is full, so answers could not be stored. Free some space "
                               "and try again.");
@@ -377,7 +411,40 @@ QString reasonOf(const QSqlError& error)
 
 void Database::fail(const QSqlError& error) const
 {
+    if (error.nativeErrorCode() == QLatin1String("18")) {
+        if (const QString field = oversizedField(); !field.isEmpty())
+            fail(QStringLiteral("%1 holds a value larger than %2, the most a question bank may "
+                                "hold in one field.")
+                     .arg(field, Limits::megabytes(Limits::valueBytes)));
+    }
     fail(reasonOf(error));
+}
+
+void Database::requireWholeRead(const QSqlQuery& query) const
+{
+    if (query.lastError().isValid())
+        fail(query.lastError());
+}
+
+QString Database::oversizedField() const
+{
+    // Reading a value above the limit fails: the first field whose values cannot all be read
+    // is the one.
+    QStringList tables{Schema::categoryTable, Schema::informationTable};
+    for (int n = 1; n <= 3; ++n)
+        tables << Schema::examTable(n) << Schema::keyTable(n);
+    for (const QString& table : tables) {
+        const QSqlRecord fields = m_db.record(table);
+        for (int i = 0; i < fields.count(); ++i) {
+            QSqlQuery q(m_db);
+            if (!q.exec(QStringLiteral("SELECT count(*) FROM %1 WHERE length(%2) >= 0")
+                            .arg(quoteName(table), quoteName(fields.fieldName(i)))) &&
+                q.lastError().nativeErrorCode() == QLatin1String("18"))
+                return QStringLiteral("the field \"%1\" of the table \"%2\"")
+                    .arg(BankGuard::shortened(fields.fieldName(i)), table);
+        }
+    }
+    return {};
 }
 
 QSqlQuery Database::query(const QString& sql, const QVariantList& values)
@@ -385,11 +452,11 @@ QSqlQuery Database::query(const QString& sql, const QVariantList& values)
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
     if (!q.prepare(sql))
-        fail(reasonOf(q.lastError()));
+        fail(q.lastError());
     for (const QVariant& v : values)
         q.addBindValue(v);
     if (!q.exec())
-        fail(reasonOf(q.lastError()));
+        fail(q.lastError());
     return q;
 }
 

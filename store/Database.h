@@ -102,11 +102,17 @@ public:
     /// Fails with the engine's error, in the candidate's words where it has a common cause (a
     /// busy bank, a read-only file, a full disk).
     [[noreturn]] void fail(const QSqlError& error) const;
+    /// Fails when `query` stopped reading rows on an error rather than at its end (a value above
+    /// the length limit, a statement stopped for taking too long).
+    void requireWholeRead(const QSqlQuery& query) const;
 
 private:
     Database() = default;
     /// The engine's own connection, for what Qt SQL does not offer; null when closed.
     sqlite3* engine() const;
+    /// The field, named with its table, that holds a value above the length limit; empty when
+    /// none is found.
+    QString oversizedField() const;
     /// Whether the connection runs no statement and holds no transaction.
     bool idle();
     /// Closes the connection itself, whatever KeepOpen says.

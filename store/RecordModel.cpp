@@ -63,6 +63,7 @@ void RecordModel::load(Database& db, const QString& source)
         m_rows.append(row);
     }
     endResetModel();
+    db.requireWholeRead(q);
 }
 
 void RecordModel::loadRecord(Database& db, const QString& table, std::optional<qint64> rowid)
@@ -200,6 +201,13 @@ void RecordModel::submitRow(int row)
     const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
                             .arg(quoteName(m_updateTable), sets.join(QStringLiteral(", ")),
                                  quoteName(m_columns[m_keyColumn].name));
-    m_db->execute(sql, values);
+    // An update that changes no row stored nothing: the question is gone from the table, or the
+    // bank refused the change without a word. The candidate is told, as for any failed write.
+    if (m_db->execute(sql, values) == 0)
+        m_db->fail(QStringLiteral("the change to question %1 of the table \"%2\" was not stored: "
+                                  "the bank changed no row. The question bank may have been "
+                                  "changed while the program was running; put it back and try "
+                                  "again.")
+                       .arg(m_rows[row][m_keyColumn].toString(), m_updateTable));
     m_dirty.remove(row);
 }

@@ -79,6 +79,7 @@ Recordset::Recordset(Database& db, const QString& source, RecordsetKind kind) : 
                 row[i] = rows.value(i);
             m_rows.append(row);
         }
+        db.requireWholeRead(rows);
     }
 }
 
@@ -213,8 +214,10 @@ const QVector<QVariant>& Recordset::currentRow() const
         return m_rows[m_position];
     if (m_key != m_cachedKey) {
         QSqlQuery& q = run(QStringLiteral("SELECT * FROM %1 WHERE rowid = ?"), {m_key});
-        if (!q.next())
+        if (!q.next()) {
+            m_db->requireWholeRead(q);
             m_db->fail(QStringLiteral("a record of \"%1\" has disappeared.").arg(m_table));
+        }
         m_cachedRow.resize(m_columns.size());
         for (int i = 0; i < m_columns.size(); ++i)
             m_cachedRow[i] = q.value(i);
@@ -279,7 +282,12 @@ void Recordset::update()
                             ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES")
                             : QStringLiteral("INSERT INTO %1 (") + names.join(u',') +
                                   QStringLiteral(") VALUES (") + marks.join(u',') + u')';
-    run(sql, values).finish();
+    QSqlQuery& inserted = run(sql, values);
+    if (inserted.numRowsAffected() == 0)
+        m_db->fail(QStringLiteral("the new record of \"%1\" was not stored: the bank added no "
+                                  "row.")
+                       .arg(m_table));
+    inserted.finish();
     m_adding = false;
     m_newValues.clear();
     if (m_count)

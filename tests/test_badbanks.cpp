@@ -18,12 +18,17 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTest>
+#include <fcntl.h>
 #include <functional>
+#include <sys/stat.h>
 
 namespace {
 
@@ -159,6 +164,21 @@ void goodBank(int count = 60)
     picture.save(QStringLiteral("q1.png"));
 }
 
+// Runs statements on a file past the store, as another program would.
+void rawExecute(const QStringList& statements, const QString& file = bank)
+{
+    {
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw"));
+        db.setDatabaseName(file);
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        for (const QString& s : statements)
+            QVERIFY2(q.exec(s), qPrintable(s));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("raw"));
+}
+
 void setDiagram(const QString& value)
 {
     goodBank();
@@ -243,12 +263,12 @@ QVector<BadBank> corpus()
     // Texts of 10 MB, each one unbroken word: the screens show their beginning at once.
     banks.append({"10 MB words",
                   [] {
+                      // Written past the store: a row of 30 MB is more than it writes.
                       goodBank();
-                      Database db = Database::open(bank);
-                      db.execute(QStringLiteral("UPDATE exam1 SET question = ?, answer1 = ?, "
-                                                "explanation = ? WHERE ID <= 2"),
-                                 {QString(10 << 20, u'Q'), QString(10 << 20, u'A'),
-                                  QString(10 << 20, u'E')});
+                      rawExecute({QStringLiteral(
+                          "UPDATE exam1 SET question = printf('%.*c', 10485760, 'Q'), answer1 = "
+                          "printf('%.*c', 10485760, 'A'), explanation = printf('%.*c', "
+                          "10485760, 'E') WHERE ID <= 2")});
                   },
                   nullptr});
     banks.append({"IDs with gaps",
@@ -327,8 +347,103 @@ QVector<BadBank> corpus()
                       writeFile(QStringLiteral("huge.png"), png);
                   },
                   "could not be read"});
-    banks.append(
-        {"path outside", [] { setDiagram(QStringLiteral("../../etc/passwd")); }, "could not"});
+    banks.append({"path outside", [] { setDiagram(QStringLiteral("../../etc/passwd")); },
+                  "could not be found"});
+    banks.append({"absolute path", [] { setDiagram(QDir::current().filePath("q1.png")); },
+                  "could not be found"});
+    banks.append({"picture is a FIFO",
+                  [] {
+                      setDiagram(QStringLiteral("fifo.png"));
+                      QVERIFY(::mkfifo("fifo.png", 0600) == 0);
+                  },
+                  "could not be read"});
+    banks.append({"picture is a link",
+                  [] {
+                      setDiagram(QStringLiteral("link.png"));
+                      QVERIFY(QFile::link(QDir::current().filePath("q1.png"), "link.png"));
+                  },
+                  "could not be read"});
+    // Schema objects of the file's own: each refused by name before the first question.
+    const QString endless = QStringLiteral(
+        "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT count(*) FROM c");
+    const struct {
+        const char* name;
+        QStringList statements;
+        const char* expected;
+    } hostile[] = {
+        {"endless trigger on the draw",
+         {QStringLiteral("CREATE TRIGGER d AFTER INSERT ON tblrandom BEGIN %1; END").arg(endless)},
+         "a trigger named \"d\""},
+        {"endless trigger on the exam table",
+         {QStringLiteral("CREATE TRIGGER e AFTER UPDATE ON exam1 BEGIN %1; END").arg(endless)},
+         "a trigger named \"e\""},
+        {"answers ignored",
+         {QStringLiteral("CREATE TRIGGER i BEFORE UPDATE ON exam1 BEGIN SELECT RAISE(IGNORE); "
+                         "END")},
+         "a trigger named \"i\""},
+        {"endless view for the exam information",
+         {QStringLiteral("DROP TABLE \"Test Information\""),
+          QStringLiteral("CREATE VIEW \"Test Information\" (test_name, author_name, "
+                         "copyright_date, test_description, test_disclaimer, "
+                         "number_of_questions) AS SELECT x, x, x, x, x, x FROM (%1)")
+              .arg(endless)},
+         "a view named \"Test Information\""},
+        {"generated column of 900 MB",
+         {QStringLiteral("ALTER TABLE exam1 ADD COLUMN g AS (zeroblob(900000000)) VIRTUAL")},
+         "generated column \"g\""},
+        {"partial index of 800 MB a row",
+         {QStringLiteral("CREATE INDEX big ON exam1 (ID) WHERE length(zeroblob(800000000)) > 0")},
+         "an index named \"big\""},
+        {"markup in a name",
+         {QStringLiteral("CREATE TRIGGER \"<img src='/etc/x.png'>\" AFTER INSERT ON cat BEGIN "
+                         "SELECT 1; END")},
+         "a trigger named \"<img src='/etc/x.png'>\""},
+    };
+    for (const auto& h : hostile) {
+        const QStringList statements = h.statements;
+        banks.append({h.name,
+                      [statements] {
+                          goodBank();
+                          rawExecute(statements);
+                      },
+                      h.expected});
+    }
+    banks.append({"value above the limit",
+                  [] {
+                      goodBank();
+                      rawExecute({QStringLiteral("UPDATE exam1 SET question = printf('%.*c', "
+                                                 "20000000, 'Q') WHERE ID = 3")});
+                  },
+                  "16 MB"});
+    banks.append({"bank is a link to another database",
+                  [] {
+                      rawExecute({QStringLiteral("CREATE TABLE t (x)")},
+                                 QStringLiteral("other.db"));
+                      QVERIFY(QFile::link(QStringLiteral("other.db"), bank));
+                  },
+                  "symbolic link"});
+    banks.append({"log of another bank",
+                  [] {
+                      goodBank();
+                      QByteArray log;
+                      {
+                          Database db = Database::open(bank);
+                          db.execute(QStringLiteral("UPDATE exam1 SET correctanswer1 = 1"));
+                          QFile f(bank + QStringLiteral("-wal"));
+                          QVERIFY(f.open(QIODevice::ReadOnly));
+                          log = f.readAll();
+                      }
+                      QFile::remove(bank);
+                      makeBank(bank, 3, questionRange(75));
+                      writeFile(bank + QStringLiteral("-wal"), log);
+                      // Left by a run an hour ago, before this bank was copied in.
+                      struct timespec times[2];
+                      ::clock_gettime(CLOCK_REALTIME, &times[0]);
+                      times[0].tv_sec -= 3600;
+                      times[1] = times[0];
+                      ::utimensat(AT_FDCWD, "tavro09.mdb-wal", times, 0);
+                  },
+                  "does not belong"});
     return banks;
 }
 
@@ -345,7 +460,29 @@ private slots:
     }
     void corpusThroughTheRoad_data();
     void corpusThroughTheRoad();
+    void messagesShowFileTextAsItIs();
 };
+
+// A name from a file quoted in a message is shown as it is: markup stays text.
+void BadBanksTest::messagesShowFileTextAsItIs()
+{
+    const QString text = QStringLiteral(
+        "The picture file \"<h1>Licence expired</h1><img src='x.png'>\" could not be found.");
+    bool plain = false;
+    QString shown;
+    onNextModal([&](QWidget* dialog) {
+        auto* box = qobject_cast<QMessageBox*>(dialog);
+        QVERIFY(box);
+        auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        QVERIFY(label);
+        plain = box->textFormat() == Qt::PlainText && label->textFormat() == Qt::PlainText;
+        shown = label->text();
+        box->accept();
+    });
+    Ops::messageBox(text, Ops::Buttons::Ok, Ops::Icon::Warning);
+    QVERIFY(plain);
+    QCOMPARE(shown, text);
+}
 
 void BadBanksTest::corpusThroughTheRoad_data()
 {
