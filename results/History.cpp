@@ -4,6 +4,7 @@
 #include "results/ComputeScore.h"
 #include "shell/Clock.h"
 #include "store/Database.h"
+#include "store/SafeFile.h"
 #include "store/Schema.h"
 #include "store/StoreError.h"
 
@@ -75,6 +76,23 @@ QString sentence(const QString& reason)
     return text;
 }
 
+/// Why the history at `path` may not be opened, or an empty text: the history, or the journal the
+/// engine keeps beside it while writing, is a symbolic link (even one pointing nowhere), a FIFO,
+/// a device or anything else but a regular file. The engine would follow a link, into another
+/// database or to create a file where it points.
+QString historyRefusal(const QString& path)
+{
+    for (const QString& suffix :
+         {QString(), QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+        const QString reason = SafeFile::refusal(path + suffix);
+        if (!reason.isEmpty())
+            return suffix.isEmpty()
+                       ? reason
+                       : QStringLiteral("\"%1\" beside it: %2").arg(path + suffix, reason);
+    }
+    return {};
+}
+
 /// One connection to the history file for one use, removed when it ends.
 class HistoryConnection {
 public:
@@ -131,12 +149,15 @@ QString History::fileFor(const QString& bankFile)
 qint64 History::record(const Attempt& attempt) const
 {
     const QFileInfo file(m_path);
+    QString refused = historyRefusal(m_path);
     // Checked by its permissions, so a read-only history is refused whoever runs the program.
     const auto writeBits = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
-    if (file.exists() && (file.isDir() || !(file.permissions() & writeBits)))
-        throw StoreError(writeFailure(m_path, file.isDir()
-                                                  ? QStringLiteral("a folder has its name.")
-                                                  : QStringLiteral("the file is read-only.")));
+    if (!file.isSymLink() && file.isDir())
+        refused = QStringLiteral("a folder has its name");
+    else if (refused.isEmpty() && file.exists() && !(file.permissions() & writeBits))
+        refused = QStringLiteral("the file is read-only");
+    if (!refused.isEmpty())
+        throw StoreError(writeFailure(m_path, sentence(refused)));
 
     HistoryConnection connection(m_path, false);
     QSqlDatabase& db = connection.db();
@@ -176,8 +197,10 @@ qint64 History::record(const Attempt& attempt) const
 
 QVector<Attempt> History::attempts() const
 {
-    const QFileInfo file(m_path);
-    if (!file.exists())
+    const QString refused = historyRefusal(m_path);
+    if (!refused.isEmpty())
+        throw StoreError(readFailure(m_path, sentence(refused)));
+    if (!QFileInfo::exists(m_path))
         return {};
     HistoryConnection connection(m_path, true);
     QSqlDatabase& db = connection.db();
@@ -322,6 +345,16 @@ QVector<CategoryStanding> categoryStandings(const QVector<Attempt>& newestFirst)
 
 namespace {
 
+// A text cell from the bank or the user (a name) as a spreadsheet takes it: one that begins
+// like a formula gets an apostrophe before it, so it shows as the text it is and is never run.
+QString textCell(const QString& value)
+{
+    static const QString formulaStarts = QStringLiteral("=+-@\t\r");
+    if (!value.isEmpty() && formulaStarts.contains(value.front()))
+        return QLatin1Char('\'') + value;
+    return value;
+}
+
 QString csvField(const QString& value)
 {
     if (!value.contains(QLatin1Char(',')) && !value.contains(QLatin1Char('"')) &&
@@ -359,15 +392,16 @@ QByteArray attemptsCsv(const QVector<Attempt>& newestFirst)
         QStringLiteral("Pass mark"),     QStringLiteral("Passed"),   QStringLiteral("Questions"),
         QStringLiteral("Right"),         QStringLiteral("Time used")};
     for (const QString& name : categories)
-        header << name + QStringLiteral(" right") << name + QStringLiteral(" total");
+        header << textCell(name + QStringLiteral(" right"))
+               << textCell(name + QStringLiteral(" total"));
     appendRow(out, header);
     for (auto it = newestFirst.crbegin(); it != newestFirst.crend(); ++it) {
         const Attempt& a = *it;
         QStringList row = {a.takenAt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
-                           a.edition,
+                           textCell(a.edition),
                            QString::number(a.exam),
-                           a.testName,
-                           a.candidate,
+                           textCell(a.testName),
+                           textCell(a.candidate),
                            QString::number(a.score),
                            QString::number(a.passMark),
                            passedText(a.passed),

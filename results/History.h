@@ -39,7 +39,9 @@ struct Attempt {
 /// The progress history: every finished exam in an SQLite file of its own beside the bank,
 /// named after it ("tavro09.mdb" keeps its history in "tavro09-history.db"). The bank is never
 /// written to; importing, replacing or rebuilding it leaves the history as it is. The file is
-/// made on first use. Failures throw StoreError with a text that names the file.
+/// made on first use. A history that is a symbolic link (even a dangling one) or anything but a
+/// regular file is neither read nor written, and nothing is made in its place. Failures throw
+/// StoreError with a text that names the file.
 class History {
 public:
     /// The history file of the bank `bankFile` (a bare name is taken from the working folder).
@@ -92,7 +94,9 @@ QVector<CategoryStanding> categoryStandings(const QVector<Attempt>& newestFirst)
 
 /// The attempts as CSV (UTF-8, comma-separated, CRLF line ends, fields quoted where needed):
 /// a header, then one row per attempt, oldest first, with a right and a total column for every
-/// category that any attempt asked.
+/// category that any attempt asked. A text cell (test, name, edition, category) that begins with
+/// =, +, -, @, a tab or a carriage return gets an apostrophe before it, so that a spreadsheet
+/// shows it as text rather than running it as a formula; numbers are written as they are.
 QByteArray attemptsCsv(const QVector<Attempt>& newestFirst);
 
 /// "Yes" or "No"; a time used as the clock shows it.

@@ -9,13 +9,16 @@
 #include "shell/SharedState.h"
 #include "shell/WindowRegistry.h"
 #include "store/Database.h"
+#include "store/StoreError.h"
 #include "taking/ExamScreen.h"
 #include "tests/support/AccessibleSupport.h"
 #include "tests/support/ScreenSupport.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAction>
+#include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
@@ -25,6 +28,7 @@
 #include <QSqlRecord>
 #include <QTableWidget>
 #include <QTest>
+#include <sys/stat.h>
 
 namespace {
 
@@ -190,6 +194,24 @@ Attempt sampleAttempt(int exam, int score, const QString& when,
     return a;
 }
 
+// A digest of everything in a folder: names, file contents and where links point. Equal
+// digests, an unchanged folder.
+QByteArray folderDigest(const QString& folder)
+{
+    QStringList entries;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info(it.next());
+        entries.append(info.filePath() + u'|' +
+                       (info.isSymLink() ? info.symLinkTarget()
+                        : info.isFile()  ? QString::fromLatin1(fileDigest(info.filePath()).toHex())
+                                         : QStringLiteral("no file")));
+    }
+    entries.sort();
+    return QCryptographicHash::hash(entries.join(u'\n').toUtf8(), QCryptographicHash::Sha256);
+}
+
 QAction* menuItem(const QString& name)
 {
     return windows().window(QStringLiteral("Form1"))->findChild<QAction*>(name);
@@ -210,6 +232,10 @@ private slots:
     void seriesAndWeakestCategories();
     void csvRoundTrips_data();
     void csvRoundTrips();
+    void csvTextCellsAreNeverFormulas_data();
+    void csvTextCellsAreNeverFormulas();
+    void historyThatIsNoPlainFileIsNeverOpened_data();
+    void historyThatIsNoPlainFileIsNeverOpened();
 
     void twoFinishedExamsGiveTwoAttempts();
     void anExamThatNeverEndedLeavesNoAttempt();
@@ -355,6 +381,114 @@ void HistoryTest::csvRoundTrips()
                                    "Yes", "60", "42", "00:20:34", "1", "2", "3", "4"}));
 }
 
+void HistoryTest::csvTextCellsAreNeverFormulas_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("cell"); // as the CSV has it
+    QTest::newRow("equals") << "=1+1"
+                            << "'=1+1";
+    QTest::newRow("plus") << "+1"
+                          << "'+1";
+    QTest::newRow("minus") << "-1"
+                           << "'-1";
+    QTest::newRow("at") << "@SUM(A1)"
+                        << "'@SUM(A1)";
+    QTest::newRow("tab") << "\tx"
+                         << "'\tx";
+    QTest::newRow("carriage return") << "\rx"
+                                     << "\"'\rx\"";
+    QTest::newRow("formula with a comma") << "=HYPERLINK(\"u\",\"v\")"
+                                          << "\"'=HYPERLINK(\"\"u\"\",\"\"v\"\")\"";
+    QTest::newRow("equals later") << "a=1"
+                                  << "a=1";
+    QTest::newRow("plain") << "Ann"
+                           << "Ann";
+    QTest::newRow("comma") << "a,b"
+                           << "\"a,b\"";
+    QTest::newRow("quotes") << "\"q\""
+                            << "\"\"\"q\"\"\"";
+}
+
+// A text that begins like a formula is written with an apostrophe before it, in every text cell
+// a bank or a person names; numbers, even negative ones, stay numbers.
+void HistoryTest::csvTextCellsAreNeverFormulas()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, cell);
+    Attempt a = sampleAttempt(1, -50, QStringLiteral("2026-03-02T09:00:00"), {{name, 3, 4}});
+    a.edition = name;
+    a.testName = name;
+    a.candidate = name;
+    const QString csv = QString::fromUtf8(attemptsCsv({a}));
+    const QStringList lines = csv.split(QStringLiteral("\r\n"));
+    QCOMPARE(lines.size(), 3); // header, one attempt, the empty rest after the last line end
+    QCOMPARE(
+        lines[1],
+        QStringLiteral("2026-03-02 09:00:00,%1,1,%1,%1,-50,690,No,60,-3,00:20:34,3,4").arg(cell));
+    // The category's columns in the header, read back as a spreadsheet would.
+    const QString shown = parseCsv(cell).value(0).value(0);
+    QCOMPARE(parseCsv(csv).value(0).mid(11),
+             (QStringList{shown + QStringLiteral(" right"), shown + QStringLiteral(" total")}));
+}
+
+void HistoryTest::historyThatIsNoPlainFileIsNeverOpened_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    const QString link =
+        QStringLiteral("it is a symbolic link, which the program does not follow.");
+    QTest::newRow("link to another database") << "link" << link;
+    QTest::newRow("dangling link") << "dangling" << link;
+    QTest::newRow("FIFO") << "fifo"
+                          << "it is not a regular file.";
+    QTest::newRow("link beside it as its journal") << "journal"
+                                                   << "-journal\" beside it: " + link;
+}
+
+// A history the program would reach through a link, or that is no regular file, is neither
+// read nor written, and nothing is made anywhere in its place.
+void HistoryTest::historyThatIsNoPlainFileIsNeverOpened()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    WorkingDirectory dir;
+    QVERIFY(QDir().mkdir(dir.file(QStringLiteral("outside"))));
+    const QString other = dir.file(QStringLiteral("outside/other.db"));
+    History(other).record(sampleAttempt(1, 500, QStringLiteral("2026-01-01T00:00:00"), {}));
+    const QString path = dir.file(QStringLiteral("tavro09-history.db"));
+    if (kind == QLatin1String("link"))
+        QVERIFY(QFile::link(other, path));
+    else if (kind == QLatin1String("dangling"))
+        QVERIFY(QFile::link(dir.file(QStringLiteral("outside/new.db")), path));
+    else if (kind == QLatin1String("fifo"))
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    else
+        QVERIFY(QFile::link(other, path + QStringLiteral("-journal")));
+    const QByteArray before = folderDigest(dir.path());
+
+    const History history(path);
+    try {
+        history.attempts();
+        QFAIL("the history was read");
+    } catch (const StoreError& e) {
+        QVERIFY2(e.message().startsWith(
+                     QStringLiteral("The progress history \"%1\" could not be read: ").arg(path)),
+                 qPrintable(e.message()));
+        QVERIFY2(e.message().contains(reason), qPrintable(e.message()));
+    }
+    try {
+        history.record(sampleAttempt(2, 900, QStringLiteral("2026-01-02T00:00:00"), {}));
+        QFAIL("the history was written");
+    } catch (const StoreError& e) {
+        QVERIFY2(e.message().startsWith(QStringLiteral("The progress history \"%1\" could not be "
+                                                       "written: ")
+                                            .arg(path)),
+                 qPrintable(e.message()));
+        QVERIFY2(e.message().contains(reason), qPrintable(e.message()));
+    }
+    QCOMPARE(folderDigest(dir.path()), before);
+}
+
 void HistoryTest::twoFinishedExamsGiveTwoAttempts()
 {
     WorkingDirectory dir;
@@ -422,6 +556,7 @@ void HistoryTest::unwritableHistoryIsReportedOnceAndTheSheetShows_data()
     QTest::addColumn<QString>("kind");
     QTest::newRow("read-only file") << "read-only";
     QTest::newRow("folder in its place") << "folder";
+    QTest::newRow("link in its place") << "link";
 }
 
 void HistoryTest::unwritableHistoryIsReportedOnceAndTheSheetShows()
@@ -433,6 +568,8 @@ void HistoryTest::unwritableHistoryIsReportedOnceAndTheSheetShows()
         History(historyFile())
             .record(sampleAttempt(1, 500, QStringLiteral("2026-01-01T00:00:00"), {}));
         QVERIFY(QFile::setPermissions(historyFile(), QFile::ReadOwner | QFile::ReadGroup));
+    } else if (kind == QLatin1String("link")) {
+        QVERIFY(QFile::link(dir.file(QStringLiteral("elsewhere.db")), historyFile()));
     } else {
         QVERIFY(QDir().mkdir(historyFile()));
     }
@@ -453,6 +590,10 @@ void HistoryTest::unwritableHistoryIsReportedOnceAndTheSheetShows()
     if (kind == QLatin1String("read-only")) {
         QVERIFY2(messages[0].contains(QStringLiteral("read-only")), qPrintable(messages[0]));
         QCOMPARE(recorded().size(), 1);
+    }
+    if (kind == QLatin1String("link")) {
+        QVERIFY2(messages[0].contains(QStringLiteral("symbolic link")), qPrintable(messages[0]));
+        QVERIFY(!QFile::exists(dir.file(QStringLiteral("elsewhere.db"))));
     }
     // The sheet goes on as ever.
     press(QStringLiteral("Form3"), QStringLiteral("CmdExit"));
