@@ -5,8 +5,10 @@
 #include "tools/BankBuilder.h"
 #include "tools/BankSource.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QRegularExpression>
 #include <QSet>
@@ -65,6 +67,8 @@ private slots:
     void sampleTextsFlow_data();
     void sampleTextsFlow();
     void sourceFormat();
+    void buildWritesNothingThroughALink_data();
+    void buildWritesNothingThroughALink();
     void textFlow_data();
     void textFlow();
     void sourceMistakes_data();
@@ -242,6 +246,42 @@ void BankToolTest::sourceFormat()
     QCOMPARE(key.value(0).toInt(), 1);
     QCOMPARE(key.value(1).toInt(), 1);
     QCOMPARE(key.value(2).toString(), QStringLiteral("plan.png"));
+}
+
+void BankToolTest::buildWritesNothingThroughALink_data()
+{
+    QTest::addColumn<QString>("target"); // where a link under the exhibit's name points
+    QTest::newRow("link to a file") << "kept.png";
+    QTest::newRow("dangling link") << "new.png";
+}
+
+// An exhibit picture is drawn into a file of its own beside the bank, never through a link
+// standing under its name; the build stops there and the link's target is left as it is.
+void BankToolTest::buildWritesNothingThroughALink()
+{
+    QFETCH(QString, target);
+    WorkingDirectory dir;
+    for (const char* folder : {"src", "src/exhibits", "out", "outside"})
+        QDir().mkdir(QString::fromLatin1(folder));
+    writeFile(QStringLiteral("src/bank.txt"), validBank);
+    writeFile(QStringLiteral("src/exam1.txt"), validQuestion + "exhibit: plan\n");
+    writeFile(QStringLiteral("src/exhibits/plan.txt"), "title: A plan\n");
+    writeFile(QStringLiteral("outside/kept.png"), "kept as it is");
+    QVERIFY(
+        QFile::link(dir.file(QStringLiteral("outside/") + target), QStringLiteral("out/plan.png")));
+    try {
+        buildBank(readBankSource(QStringLiteral("src")), QStringLiteral("out/bank.mdb"));
+        QFAIL("the build was not refused");
+    } catch (const SourceError& e) {
+        QVERIFY2(e.message().endsWith(QStringLiteral(
+                     "out/plan.png: cannot be written: it is a symbolic link, which the "
+                     "program does not follow")),
+                 qPrintable(e.message()));
+    }
+    QVERIFY(QFileInfo(QStringLiteral("out/plan.png")).isSymLink());
+    QCOMPARE(QDir(QStringLiteral("outside")).entryList(QDir::Files), QStringList{"kept.png"});
+    QCOMPARE(fileDigest(QStringLiteral("outside/kept.png")),
+             QCryptographicHash::hash("kept as it is", QCryptographicHash::Sha256));
 }
 
 void BankToolTest::textFlow_data()
