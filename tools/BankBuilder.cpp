@@ -234,12 +234,9 @@ void buildBank(const BankSource& source, const QString& outputFile)
         QByteArray png;
         QBuffer buffer(&png);
         buffer.open(QIODevice::WriteOnly);
-        QString reason;
-        if (!renderExhibit(source.exhibits.value(name)).save(&buffer, "PNG"))
-            reason = QStringLiteral("the picture cannot be drawn");
-        else
-            SafeFile::writeInFolder(folder, fileName, png, reason);
-        if (!reason.isEmpty())
+        QString reason = QStringLiteral("the picture cannot be drawn");
+        if (!renderExhibit(source.exhibits.value(name)).save(&buffer, "PNG") ||
+            !SafeFile::writeInFolder(folder, fileName, png, reason))
             throw SourceError(
                 QStringLiteral("%1: cannot be written: %2").arg(folder.filePath(fileName), reason));
     }

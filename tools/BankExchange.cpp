@@ -54,9 +54,7 @@ Picture questionPicture(const ExchangeQuestion& q, int exam, int id, const QDir&
     const auto leaveOut = [&](const QString& why) {
         report.notes.append(
             QStringLiteral("%1 (question %2): %3; the question is kept without an exhibit")
-                .arg(q.where)
-                .arg(id)
-                .arg(why));
+                .arg(q.where, QString::number(id), why));
         return Picture{};
     };
     QByteArray bytes = q.exhibitData;
