@@ -7,8 +7,9 @@
 /// refused, with its name and the limit, before it can freeze a screen or exhaust memory.
 namespace Limits {
 
-/// The longest text or picture value a question bank may hold in one field, in bytes.
-constexpr qint64 valueBytes = 16 << 20;
+/// The longest text or picture value a question bank may hold in one field, in bytes (a text
+/// passes through the engine in UTF-16 too, at two bytes a character).
+constexpr qint64 valueBytes = 32 << 20;
 /// The largest quiz file (Moodle XML, GIFT) the bank tool imports, in bytes.
 constexpr qint64 importFileBytes = 64 << 20;
 /// The largest exhibit picture file, in bytes.

@@ -412,9 +412,9 @@ QVector<BadBank> corpus()
                   [] {
                       goodBank();
                       rawExecute({QStringLiteral("UPDATE exam1 SET question = printf('%.*c', "
-                                                 "20000000, 'Q') WHERE ID = 3")});
+                                                 "34000000, 'Q') WHERE ID = 3")});
                   },
-                  "16 MB"});
+                  "32 MB"});
     banks.append({"bank is a link to another database",
                   [] {
                       rawExecute({QStringLiteral("CREATE TABLE t (x)")},

@@ -330,7 +330,7 @@ void UntrustedTest::oversizedValueIsRefused()
         message = e.message();
     }
     QVERIFY2(message.contains(QStringLiteral("the field \"question\" of the table \"exam1\" "
-                                             "holds a value larger than 16 MB")),
+                                             "holds a value larger than 32 MB")),
              qPrintable(message));
     QVERIFY2(message.contains(QStringLiteral("\"bank.mdb\"")), qPrintable(message));
 }
