@@ -546,21 +546,26 @@ void GiftTest::textsLongerThanABankHolds_data()
     QTest::addColumn<QString>("gift"); // "@" stands for the long text
     QTest::addColumn<QString>("letter");
     QTest::addColumn<qint64>("count");
-    QTest::addColumn<QString>("field"); // empty when the question is taken
-    const qint64 limit = Limits::valueBytes;
+    QTest::addColumn<int>("line");
+    QTest::addColumn<QString>("what"); // what the message says is too long; empty when taken
+    // A text is handed to the bank in UTF-16, two bytes a letter, and kept in UTF-8.
+    const qint64 over = Limits::valueBytes / 2 + 1;
     QTest::newRow("question text") << "::Q1::@{=a ~b ~c ~d}"
-                                   << "x" << limit + 1 << "question text";
+                                   << "x" << over << 1 << "its question text is";
     QTest::newRow("choice") << "::Q1::Which?{=a ~@ ~c ~d}"
-                            << "x" << limit + 1 << "choice 2";
+                            << "x" << over << 1 << "its choice 2 is";
     QTest::newRow("feedback of the correct choice") << "::Q1::Which?{=a#@ ~b ~c ~d}"
-                                                    << "x" << limit + 1 << "explanation";
+                                                    << "x" << over << 1 << "its explanation is";
     QTest::newRow("category") << "$CATEGORY: @\n\n::Q1::Which?{=a ~b ~c ~d}"
-                              << "x" << limit + 1 << "category";
-    // Counted in the bytes the bank keeps, not in letters.
-    QTest::newRow("two-byte letters") << "::Q1::@{=a ~b ~c ~d}"
-                                      << "é" << limit / 2 + 1 << "question text";
+                              << "x" << over << 3 << "its category is";
+    QTest::newRow("three-byte letters")
+        << "::Q1::@{=a ~b ~c ~d}"
+        << "中" << Limits::valueBytes / 3 + 1 << 1 << "its question text is";
+    QTest::newRow("texts together")
+        << "::Q1::@{=a#@ ~@ ~c ~d}"
+        << "x" << Limits::valueBytes / 3 << 1 << "its texts together are";
     QTest::newRow("just within") << "::Q1::@{=a ~b ~c ~d}"
-                                 << "x" << limit << "";
+                                 << "x" << over - 1 << 1 << "";
 }
 
 void GiftTest::textsLongerThanABankHolds()
@@ -568,20 +573,22 @@ void GiftTest::textsLongerThanABankHolds()
     QFETCH(QString, gift);
     QFETCH(QString, letter);
     QFETCH(qint64, count);
-    QFETCH(QString, field);
+    QFETCH(int, line);
+    QFETCH(QString, what);
     gift.replace(u'@', letter.repeated(count));
     try {
         const ExchangeFile file = read(gift);
-        QVERIFY2(field.isEmpty(), "no error");
+        QVERIFY2(what.isEmpty(), "no error");
         QCOMPARE(file.questions.size(), 1);
         QCOMPARE(file.questions[0].text.size(), count);
     } catch (const SourceError& e) {
-        QVERIFY2(!field.isEmpty(), qPrintable(e.message().left(200)));
-        const QString expected =
-            QStringLiteral("q.gift:%1: question \"").arg(field == "category" ? 3 : 1);
-        QVERIFY2(e.message().startsWith(expected), qPrintable(e.message().left(200)));
-        QVERIFY2(e.message().contains(QStringLiteral("its %1 is longer than 16 MB").arg(field)),
-                 qPrintable(e.message().left(200)));
+        const QString message = e.message().left(300);
+        QVERIFY2(!what.isEmpty(), qPrintable(message));
+        QVERIFY2(message.startsWith(QStringLiteral("q.gift:%1: question \"").arg(line)),
+                 qPrintable(message));
+        QVERIFY2(message.contains(QStringLiteral("%1 longer than %2")
+                                      .arg(what, Limits::megabytes(Limits::valueBytes))),
+                 qPrintable(message));
     }
 }
 

@@ -534,18 +534,19 @@ void MoodleXmlTest::textsLongerThanABankHolds_data()
                     text + "</text></questiontext>\n<generalfeedback><text>" + feedback +
                     "</text></generalfeedback>\n" + answers + "</question>\n");
     };
-    const qint64 limit = Limits::valueBytes;
-    QTest::newRow("question text") << question("@", fourAnswers()) << limit + 1 << "question text";
+    // A text is handed to the bank in UTF-16, two bytes a letter.
+    const qint64 over = Limits::valueBytes / 2 + 1;
+    QTest::newRow("question text") << question("@", fourAnswers()) << over << "question text";
     QTest::newRow("choice") << question("Which?", answer("100", "a") + answer("0", "b") +
                                                       answer("0", "@") + answer("0", "d"))
-                            << limit + 1 << "choice 3";
+                            << over << "choice 3";
     // Each feedback within the limit, the explanation they make together above it.
     QTest::newRow("feedbacks together") << question("Which?",
                                                     answer("100", "a", "@") + answer("0", "b") +
                                                         answer("0", "c") + answer("0", "d"),
                                                     "@")
-                                        << limit / 2 + 1 << "explanation";
-    QTest::newRow("just within") << question("@", fourAnswers()) << limit << "";
+                                        << over / 2 + 1 << "explanation";
+    QTest::newRow("just within") << question("@", fourAnswers()) << over - 1 << "";
 }
 
 void MoodleXmlTest::textsLongerThanABankHolds()
@@ -563,8 +564,8 @@ void MoodleXmlTest::textsLongerThanABankHolds()
         const QString message = e.message().left(300);
         QVERIFY2(!field.isEmpty(), qPrintable(message));
         QVERIFY2(message.startsWith(QStringLiteral("quiz.xml: <question> element 1 (line 3): "
-                                                   "question \"Q1\": its %1 is longer than 16 MB")
-                                        .arg(field)),
+                                                   "question \"Q1\": its %1 is longer than %2")
+                                        .arg(field, Limits::megabytes(Limits::valueBytes))),
                  qPrintable(message));
     }
 }

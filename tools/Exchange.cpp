@@ -4,6 +4,7 @@
 #include "tools/BankSource.h"
 
 #include <QStringList>
+#include <algorithm>
 
 namespace {
 
@@ -21,14 +22,13 @@ QString withArticle(const QString& kind)
            kind;
 }
 
-// Whether a text takes more than Limits::valueBytes in the bank, where it is kept as UTF-8.
-bool tooLongForTheBank(const QString& text)
-{
-    // A UTF-16 unit takes at most three bytes in UTF-8.
-    return text.size() * 3 > Limits::valueBytes && text.toUtf8().size() > Limits::valueBytes;
-}
+// Room in a bank's row for what an import adds to a question's texts: IDs, flags, the type, the
+// picture's name and the engine's own bytes.
+constexpr qint64 rowRoom = 4096;
 
-// Refuses the file when a text of `q` is longer than a bank can hold in one field.
+// Refuses the file when a text of `q` is longer than a bank holds in one field, or its texts
+// together longer than a bank holds in one row. A text is handed to the engine in UTF-16 and kept
+// in UTF-8; Limits::valueBytes holds for both.
 void requireBankSizedTexts(const ExchangeQuestion& q, const QString& label)
 {
     QVector<std::pair<QString, const QString*>> fields = {
@@ -37,12 +37,21 @@ void requireBankSizedTexts(const ExchangeQuestion& q, const QString& label)
         fields.append({QStringLiteral("choice %1").arg(i + 1), &q.answers[i]});
     fields.append({QStringLiteral("explanation"), &q.explanation});
     fields.append({QStringLiteral("category"), &q.category});
-    for (const auto& [field, text] : fields)
-        if (tooLongForTheBank(*text))
-            throw SourceError(
-                QStringLiteral("%1: question \"%2\": its %3 is longer than %4, the "
-                               "most a bank holds in one field; nothing was imported")
-                    .arg(q.where, label, field, Limits::megabytes(Limits::valueBytes)));
+    const QString limit = Limits::megabytes(Limits::valueBytes);
+    qint64 together = 0;
+    for (const auto& [field, text] : fields) {
+        const qint64 utf8 = text->toUtf8().size();
+        if (std::max<qint64>(text->size() * 2, utf8) > Limits::valueBytes)
+            throw SourceError(QStringLiteral("%1: question \"%2\": its %3 is longer than %4, the "
+                                             "most a bank holds in one field; nothing was imported")
+                                  .arg(q.where, label, field, limit));
+        together += utf8;
+    }
+    if (together > Limits::valueBytes - rowRoom)
+        throw SourceError(QStringLiteral("%1: question \"%2\": its texts together are longer than "
+                                         "%3, the most a bank holds in one question; nothing was "
+                                         "imported")
+                              .arg(q.where, label, limit));
 }
 
 } // namespace

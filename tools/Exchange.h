@@ -65,6 +65,7 @@ struct ExchangeFile {
 /// questions with exactly four choices, exactly one correct choice (a choice with a fraction
 /// above 0) when single, at least one otherwise. The explanation is the general feedback with
 /// the correct choices' feedback after it, each as its own paragraph. Throws SourceError, naming
-/// the place, the question and the field, when a text of a question it keeps is longer than
-/// Limits::valueBytes, which no bank holds.
+/// the place, the question and the field, when a text of a question it keeps takes more than
+/// Limits::valueBytes in UTF-16 or UTF-8, which no bank holds, or its texts together more than a
+/// bank's row holds.
 void addParsedQuestion(ExchangeFile& file, const ParsedQuestion& question);

@@ -33,8 +33,8 @@ import  Puts the multiple-choice questions of a Moodle XML (.xml) or GIFT (.gift
         that leaves fewer questions than an exam draws is refused and changes nothing. Pictures
         embedded in Moodle XML, or named by a GIFT question's <img> and lying beside the file,
         become the questions' exhibits, written beside the bank. A questions file larger than
-        64 MB, or a text in it larger than the 16 MB a bank holds in one field, is refused;
-        a picture larger than 32 MB is left out with a note.
+        64 MB, or one with a text longer than a bank holds, is refused; a picture larger than
+        32 MB is left out with a note.
 
           tavro_bank import --exam 2 sql-quiz.xml ~/.local/share/corvanti/pro/tavro09.mdb
 
