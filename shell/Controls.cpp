@@ -265,6 +265,22 @@ void ChoiceControls::create(QWidget* parent)
         options[i]->hide();
         group->addButton(options[i], i + 1);
     }
+    QObject::connect(group, &QButtonGroup::idToggled, group, [this](int, bool checked) {
+        if (checked)
+            keepTabStopOnChosenOption();
+    });
+    keepTabStopOnChosenOption();
+}
+
+void ChoiceControls::keepTabStopOnChosenOption()
+{
+    // An exclusive group otherwise keeps its Tab stop on the button focused last, which after
+    // a move to another question may be one the candidate did not choose.
+    QAbstractButton* stop = group->checkedButton();
+    if (!stop)
+        stop = options[0];
+    for (QRadioButton* option : options)
+        option->setFocusPolicy(option == stop ? Qt::StrongFocus : Qt::ClickFocus);
 }
 
 void ChoiceControls::storeChosenOptions()
@@ -308,6 +324,7 @@ void ChoiceControls::SetChoiceControls(const QString& questionType, bool runClic
         if (runClickActions)
             optionClicked(n);
     }
+    keepTabStopOnChosenOption();
     for (QCheckBox* check : checks)
         check->hide();
     for (QRadioButton* option : options)
@@ -331,12 +348,12 @@ void BankTextBox::setBankText(const QString& text)
     m_shortened = text.size() > shownLimit;
     if (!m_shortened) {
         m_whole.clear();
-        QPlainTextEdit::setReadOnly(!m_editable);
+        applyReadOnly(!m_editable);
         setPlainText(text);
         return;
     }
     m_whole = text;
-    QPlainTextEdit::setReadOnly(true);
+    applyReadOnly(true);
     setPlainText(text.left(shownLimit) +
                  QStringLiteral("\n\n[%1 more characters of this text are not shown.]")
                      .arg(text.size() - shownLimit));
@@ -345,7 +362,16 @@ void BankTextBox::setBankText(const QString& text)
 void BankTextBox::setReadOnly(bool readOnly)
 {
     m_editable = !readOnly;
-    QPlainTextEdit::setReadOnly(m_shortened || readOnly);
+    applyReadOnly(m_shortened || readOnly);
+}
+
+void BankTextBox::applyReadOnly(bool readOnly)
+{
+    QPlainTextEdit::setReadOnly(readOnly);
+    // Qt gives a read-only box selection by mouse only: its caret would not move, and a screen
+    // reader could read no line but the first.
+    if (readOnly)
+        setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
 }
 
 BankTextBox* makeTextBox(const QString& name, const QString& accessibleName, QWidget* parent,

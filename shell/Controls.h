@@ -67,10 +67,14 @@ public:
     QString bankText() const;
     void setBankText(const QString& text);
     /// Read-only or not while the text is shown whole (a shortened text is always read-only).
-    /// Hides QPlainTextEdit's own, so the box remembers what its screen wants.
+    /// Hides QPlainTextEdit's own, so the box remembers what its screen wants. A read-only box
+    /// keeps a caret that the arrow keys move, so a screen reader reads it line by line.
     void setReadOnly(bool readOnly);
 
 private:
+    /// QPlainTextEdit's own read-only switch, with the caret kept for the keyboard.
+    void applyReadOnly(bool readOnly);
+
     QString m_whole; ///< the text as the bank holds it, when only a part is shown
     bool m_shortened = false;
     bool m_editable = false;
@@ -130,6 +134,9 @@ struct ChoiceControls {
     /// shows the check boxes. With `runClickActions` a selected option runs its click action,
     /// as a click would (the exam screen); without it the check boxes stay as they are.
     void SetChoiceControls(const QString& questionType, bool runClickActions = true);
+    /// Tab stops once in the option group, on the chosen option (the first when none is): the
+    /// option a candidate chose is the one heard on coming back. The arrows move in the group.
+    void keepTabStopOnChosenOption();
 
 private:
     bool m_applying = false; ///< SetChoiceControls is selecting options

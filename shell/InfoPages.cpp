@@ -63,6 +63,9 @@ InfoPage::InfoPage(int page) : Window(QStringLiteral("Form3%1").arg(page))
     text->setObjectName(QString::fromLatin1(spec.textName));
     text->setAccessibleName(QString::fromLatin1(spec.caption));
     text->setReadOnly(spec.locked);
+    // A locked page keeps a caret that the arrow keys move, so a screen reader reads each line.
+    if (spec.locked)
+        text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     text->setVerticalScrollBarPolicy(spec.scrollBar ? Qt::ScrollBarAlwaysOn
                                                     : Qt::ScrollBarAlwaysOff);
     text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -32,6 +32,7 @@
 #include <QSet>
 #include <QSqlQuery>
 #include <QTest>
+#include <QTextBlock>
 #include <QTimer>
 #include <cmath>
 
@@ -156,6 +157,8 @@ private slots:
     void everyWindowOfTheExamRoadIsReadable();
     void optionChosenAnyWayIsStored_data();
     void optionChosenAnyWayIsStored();
+    void tabReachesTheChosenOptionOnComingBack();
+    void readOnlyTextsAreReadLineByLine();
     void splashClosesOnEscapeFromAnyControl_data();
     void splashClosesOnEscapeFromAnyControl();
 };
@@ -954,6 +957,50 @@ void TakingTest::splashClosesOnEscapeFromAnyControl()
     QVERIFY(!splash->isLoaded());
     QVERIFY(!windows().find(QStringLiteral("Dialog")) ||
             !windows().find(QStringLiteral("Dialog"))->isVisible());
+}
+
+// Coming back to an answered question, Tab from the question reaches the chosen option first,
+// though another option of the group had the focus last.
+void TakingTest::tabReachesTheChosenOptionOnComingBack()
+{
+    makeExamBank();
+    openExamScreen();
+    ExamScreen* screen = examScreen();
+    QApplication::setActiveWindow(screen);
+    goToQuestion(5);
+    QTest::mouseClick(option(1), Qt::LeftButton, {}, QPoint(5, 5));
+    goToQuestion(7);
+    QTest::mouseClick(option(2), Qt::LeftButton, {}, QPoint(5, 5));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(option(2)));
+    goToQuestion(5);
+    QVERIFY(option(1)->isChecked());
+    control<QPlainTextEdit>(QStringLiteral("Form211"), QStringLiteral("text2_0"))->setFocus();
+    for (int i = 0; i < 20 && !qobject_cast<QRadioButton*>(QApplication::focusWidget()); ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(option(1)));
+}
+
+// A read-only text keeps a caret the arrow keys move: a screen reader reads every line of a
+// question, not only its first.
+void TakingTest::readOnlyTextsAreReadLineByLine()
+{
+    makeExamBank();
+    executeOn(
+        bankName(), QStringLiteral("UPDATE exam1 SET question = ? WHERE ID = 5"),
+        {QStringLiteral("Refer to the query:\nSELECT name\n  FROM staff;\nWhat does it return?")});
+    openExamScreen();
+    ExamScreen* screen = examScreen();
+    QApplication::setActiveWindow(screen);
+    goToQuestion(5);
+    auto* question = control<QPlainTextEdit>(QStringLiteral("Form211"), QStringLiteral("text2_0"));
+    QVERIFY(question->isReadOnly());
+    question->setFocus();
+    question->moveCursor(QTextCursor::Start);
+    QTest::keyClick(question, Qt::Key_Down);
+    QTest::keyClick(question, Qt::Key_Down);
+    QCOMPARE(question->textCursor().block().text(), QStringLiteral("  FROM staff;"));
+    QTest::keyClicks(question, QStringLiteral("x"));
+    QVERIFY(question->toPlainText().startsWith(QStringLiteral("Refer to the query:\nSELECT")));
 }
 
 QTEST_MAIN(TakingTest)
