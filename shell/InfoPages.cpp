@@ -118,6 +118,7 @@ void InfoPage::Command1_Click()
 
 AboutBox::AboutBox() : Window(QStringLiteral("frmAbout"))
 {
+    setDialog(true);
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);
     auto* picture = new QLabel(this);

@@ -233,6 +233,7 @@ bool SplashWindow::eventFilter(QObject* watched, QEvent* event)
 NoticeWindow::NoticeWindow() : Window(QStringLiteral("Dialog"))
 {
     setWindowTitle(QStringLiteral("Please Note..."));
+    setDialog(true);
     setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);
     auto* notice = new QLabel(QString::fromUtf8(edition().traits.noticeText), this);

@@ -2,6 +2,7 @@
 
 #include "shell/WindowRegistry.h"
 
+#include <QAccessibleWidget>
 #include <QCloseEvent>
 #include <QScreen>
 
@@ -9,6 +10,31 @@ namespace {
 
 // The smallest size a window is ever shown at: room for a caption and a row of buttons.
 constexpr QSize smallestWindow(240, 120);
+
+// A screen is a frame (or a dialog) to a screen reader, named by its title. A plain widget
+// would be a "filler", whose title a screen reader neither reads nor announces.
+class WindowAccessible : public QAccessibleWidget {
+public:
+    explicit WindowAccessible(Window* window) : QAccessibleWidget(window, QAccessible::Window) {}
+    QAccessible::Role role() const override
+    {
+        return static_cast<const Window*>(widget())->isDialog() ? QAccessible::Dialog
+                                                                : QAccessible::Window;
+    }
+};
+
+// Asked for by each class name from the screen's own up: "Window" answers for every screen.
+QAccessibleInterface* windowAccessibleFactory(const QString& className, QObject* object)
+{
+    if (className == QLatin1String("Window"))
+        return new WindowAccessible(static_cast<Window*>(object));
+    return nullptr;
+}
+
+const bool windowAccessibilityInstalled = [] {
+    QAccessible::installFactory(windowAccessibleFactory);
+    return true;
+}();
 
 } // namespace
 

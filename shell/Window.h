@@ -27,8 +27,12 @@ public:
     /// covers the screen's available area even where no window manager maximises it; so no
     /// window is ever shown with an empty geometry, which a real display would never map.
     void showOnScreen();
+    /// Whether a screen reader is told this window is a dialog (one that waits for an answer)
+    /// rather than a window; either way its title is its name.
+    bool isDialog() const { return m_dialog; }
 
 protected:
+    void setDialog(bool on) { m_dialog = on; }
     void setOpensMaximized(bool on) { m_maximized = on; }
     /// The load steps; false when they failed (and reported it), so the window is not shown.
     virtual bool load() { return true; }
@@ -42,4 +46,5 @@ protected:
 private:
     bool m_loaded = false;
     bool m_maximized = false;
+    bool m_dialog = false;
 };

@@ -14,6 +14,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -149,7 +150,31 @@ private slots:
     void reviewClockAndReopening();
     void emptyAnswerKey();
     void reviewIsReadableAndPressable();
+    void windowsAreFramesOrDialogsNamedByTitle();
 };
+
+// To a screen reader every screen is a frame, and the notice and the About box are dialogs,
+// each named by its title, which is read when it opens.
+void WindowsTest::windowsAreFramesOrDialogsNamedByTitle()
+{
+    const struct {
+        const char* window;
+        QAccessible::Role role;
+    } cases[] = {{"Form1", QAccessible::Window},
+                 {"Dialog", QAccessible::Dialog},
+                 {"frmAbout", QAccessible::Dialog},
+                 {"Form31", QAccessible::Window}};
+    for (const auto& c : cases) {
+        const QString name = QString::fromLatin1(c.window);
+        QVERIFY2(windows().show(name), c.window);
+        QWidget* window = windows().find(name);
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(window);
+        QVERIFY2(accessible, c.window);
+        QCOMPARE(accessible->role(), c.role);
+        QVERIFY2(!window->windowTitle().isEmpty(), c.window);
+        QCOMPARE(accessible->text(QAccessible::Name), window->windowTitle());
+    }
+}
 
 void WindowsTest::init()
 {
