@@ -239,10 +239,11 @@ Database Database::open(const QString& fileName, const QString& connect)
     // Limited before it reads anything. SQLite reads the file lazily: reading the schema here
     // makes a file that is not a database, a damaged one, or one with schema objects of its own,
     // fail at once with a clear reason, before anything is written to it.
-    sqlite3* connection = db.engine();
-    const QString refused = connection
-                                ? BankGuard::checkSchema((BankGuard::limit(connection), connection))
-                                : QStringLiteral("the database engine could not be set up.");
+    QString refused = QStringLiteral("the database engine could not be set up.");
+    if (sqlite3* connection = db.engine()) {
+        BankGuard::limit(connection);
+        refused = BankGuard::checkSchema(connection);
+    }
     if (!refused.isEmpty()) {
         db.closeConnection();
         throw StoreError(openFailure(fileName, refused));
