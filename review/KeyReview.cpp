@@ -113,6 +113,7 @@ KeyReview::KeyReview(int exam) : Window(QStringLiteral("Form1%1").arg(exam)), m_
     for (int i = 0; i < 4; ++i) {
         auto* answer = makeTextBox(QString::fromLatin1(answerNames[i]),
                                    QStringLiteral("Choice %1 text").arg(i + 1), this);
+        m_choices.answers[i] = answer;
         m_questionData->bind(m_choices.checks[i], QStringLiteral("correctanswer%1").arg(i + 1));
         m_questionData->bind(answer, QStringLiteral("answer%1").arg(i + 1));
         auto* place = new QVBoxLayout;

@@ -12,6 +12,7 @@
 #include <QScopedValueRollback>
 #include <QStyleOptionFocusRect>
 #include <QStylePainter>
+#include <QTextBlock>
 #include <QTextDocument>
 
 namespace {
@@ -298,8 +299,26 @@ void ChoiceControls::optionClicked(int n)
         checks[i]->setChecked(i == n - 1);
 }
 
+void ChoiceControls::nameByAnswers()
+{
+    constexpr int namedCharacters = 150;
+    for (int i = 0; i < 4; ++i) {
+        if (!answers[i])
+            continue;
+        const QString letter(QChar(u'A' + i));
+        const QString answer =
+            answers[i]->document()->firstBlock().text().left(namedCharacters * 2).simplified();
+        const QString name = answer.isEmpty()
+                                 ? letter
+                                 : letter + QStringLiteral(": ") + answer.left(namedCharacters);
+        checks[i]->setAccessibleName(name);
+        options[i]->setAccessibleName(name);
+    }
+}
+
 void ChoiceControls::SetChoiceControls(const QString& questionType, bool runClickActions)
 {
+    nameByAnswers();
     if (questionType != QLatin1String("single_answer")) {
         for (QRadioButton* option : options)
             option->hide();

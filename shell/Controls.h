@@ -119,6 +119,10 @@ struct ChoiceControls {
     QCheckBox* checks[4] = {};
     QRadioButton* options[4] = {};
     QButtonGroup* group = nullptr;
+    /// The answer text beside each choice. Where the screen sets them, each choice is named by
+    /// its letter and the beginning of its answer ("A: ..."), so a screen reader moving through
+    /// the choices reads the answers; SetChoiceControls names them anew at every question.
+    QPlainTextEdit* answers[4] = {};
 
     /// Creates the eight controls, named Check1..Check4 and Option1..Option4, under `parent`.
     void create(QWidget* parent);
@@ -139,5 +143,7 @@ struct ChoiceControls {
     void keepTabStopOnChosenOption();
 
 private:
+    /// Names each choice by its letter and its answer text.
+    void nameByAnswers();
     bool m_applying = false; ///< SetChoiceControls is selecting options
 };

@@ -124,6 +124,7 @@ ExamScreen::ExamScreen() : Window(QStringLiteral("Form211"))
     for (int i = 0; i < 4; ++i) {
         m_answers[i] = makeTextBox(QString::fromLatin1(answerNames[i]),
                                    QStringLiteral("Choice %1 text").arg(i + 1), this);
+        m_choices.answers[i] = m_answers[i];
         auto* place = new QVBoxLayout;
         place->addWidget(m_choices.checks[i]);
         place->addWidget(m_choices.options[i]);

@@ -467,8 +467,13 @@ void TakingTest::examScreenOpens()
         QCOMPARE(
             control<QPushButton>(QStringLiteral("Form211"), QString::fromLatin1(b.name))->text(),
             QString::fromLatin1(b.caption));
-    for (int n = 1; n <= 4; ++n)
-        QCOMPARE(check(n)->accessibleName(), QStringLiteral("Choice %1").arg(n));
+    // Each choice is named by its letter and its answer, so a screen reader reads the answer.
+    for (int n = 1; n <= 4; ++n) {
+        const QString name =
+            QStringLiteral("%1: Choice %1 of %2").arg(QChar(u'A' + n - 1)).arg(shownId());
+        QCOMPARE(check(n)->accessibleName(), name);
+        QCOMPARE(option(n)->accessibleName(), name);
+    }
     // The exhibit button is named by the word it shows.
     QCOMPARE(control<QAbstractButton>(QStringLiteral("Form211"), QStringLiteral("Picture1"))
                  ->accessibleName(),

@@ -438,11 +438,20 @@ class Road:
         exam = self.look(title, maximised=True)
         chosen = correct if right else [next(n for n in range(1, 5) if n not in correct)]
         for n in chosen:
-            self.tick(find(exam, name=f"Choice {n}"))
+            self.tick(self.choice(exam, n))
         if self.shots and right:
             time.sleep(0.3)
             self.desk.screenshot(os.path.join(self.shots, "exam-screen.png"))
         return exam, qid, chosen
+
+    @staticmethod
+    def choice(exam, n):
+        """The check box or option button of choice n, named by its letter and its answer."""
+        letter = "ABCD"[n - 1]
+        return wait_for(f"choice {letter}", lambda: next(
+            (a for a in d.descendants(exam)
+             if a.getRoleName() in ("check box", "radio button") and
+             (a.name == letter or a.name.startswith(letter + ": "))), None), 10)
 
     def stored(self, exam_number, given):
         """The bank holds every answer given, as the candidate gave it."""
