@@ -164,21 +164,6 @@ void goodBank(int count = 60)
     picture.save(QStringLiteral("q1.png"));
 }
 
-// Runs statements on a file past the store, as another program would.
-void rawExecute(const QStringList& statements, const QString& file = bank)
-{
-    {
-        QSqlDatabase db =
-            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw"));
-        db.setDatabaseName(file);
-        QVERIFY(db.open());
-        QSqlQuery q(db);
-        for (const QString& s : statements)
-            QVERIFY2(q.exec(s), qPrintable(s));
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("raw"));
-}
-
 void setDiagram(const QString& value)
 {
     goodBank();
@@ -261,16 +246,18 @@ QVector<BadBank> corpus()
                   },
                   nullptr});
     // Texts of 10 MB, each one unbroken word: the screens show their beginning at once.
-    banks.append({"10 MB words",
-                  [] {
-                      // Written past the store: a row of 30 MB is more than it writes.
-                      goodBank();
-                      rawExecute({QStringLiteral(
-                          "UPDATE exam1 SET question = printf('%.*c', 10485760, 'Q'), answer1 = "
-                          "printf('%.*c', 10485760, 'A'), explanation = printf('%.*c', "
-                          "10485760, 'E') WHERE ID <= 2")});
-                  },
-                  nullptr});
+    banks.append(
+        {"10 MB words",
+         [] {
+             // Written past the store: a row of 30 MB is more than it writes.
+             goodBank();
+             executePastTheStore(
+                 bank, {QStringLiteral(
+                           "UPDATE exam1 SET question = printf('%.*c', 10485760, 'Q'), answer1 = "
+                           "printf('%.*c', 10485760, 'A'), explanation = printf('%.*c', "
+                           "10485760, 'E') WHERE ID <= 2")});
+         },
+         nullptr});
     banks.append({"IDs with gaps",
                   [] {
                       QVector<TestQuestion> q = questions(70);
@@ -404,21 +391,22 @@ QVector<BadBank> corpus()
         banks.append({h.name,
                       [statements] {
                           goodBank();
-                          rawExecute(statements);
+                          executePastTheStore(bank, statements);
                       },
                       h.expected});
     }
     banks.append({"value above the limit",
                   [] {
                       goodBank();
-                      rawExecute({QStringLiteral("UPDATE exam1 SET question = printf('%.*c', "
-                                                 "34000000, 'Q') WHERE ID = 3")});
+                      executePastTheStore(
+                          bank, {QStringLiteral("UPDATE exam1 SET question = printf('%.*c', "
+                                                "34000000, 'Q') WHERE ID = 3")});
                   },
                   "32 MB"});
     banks.append({"bank is a link to another database",
                   [] {
-                      rawExecute({QStringLiteral("CREATE TABLE t (x)")},
-                                 QStringLiteral("other.db"));
+                      executePastTheStore(QStringLiteral("other.db"),
+                                          {QStringLiteral("CREATE TABLE t (x)")});
                       QVERIFY(QFile::link(QStringLiteral("other.db"), bank));
                   },
                   "symbolic link"});

@@ -38,24 +38,6 @@ QByteArray pngBytes(QColor colour)
     return bytes;
 }
 
-// A digest of everything in a folder: names, file contents and where links point. Equal
-// digests, an unchanged folder.
-QByteArray folderDigest(const QString& folder)
-{
-    QStringList entries;
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QFileInfo info(it.next());
-        entries.append(info.filePath() + u'|' +
-                       (info.isSymLink() ? info.symLinkTarget()
-                        : info.isFile()  ? QString::fromLatin1(fileDigest(info.filePath()).toHex())
-                                         : QStringLiteral("folder")));
-    }
-    entries.sort();
-    return QCryptographicHash::hash(entries.join(u'\n').toUtf8(), QCryptographicHash::Sha256);
-}
-
 // A folder "outside" beside the bank's with a picture and a text in it, for links to point at.
 QString makeOutsideFolder(const WorkingDirectory& dir)
 {

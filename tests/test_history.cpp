@@ -194,24 +194,6 @@ Attempt sampleAttempt(int exam, int score, const QString& when,
     return a;
 }
 
-// A digest of everything in a folder: names, file contents and where links point. Equal
-// digests, an unchanged folder.
-QByteArray folderDigest(const QString& folder)
-{
-    QStringList entries;
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QFileInfo info(it.next());
-        entries.append(info.filePath() + u'|' +
-                       (info.isSymLink() ? info.symLinkTarget()
-                        : info.isFile()  ? QString::fromLatin1(fileDigest(info.filePath()).toHex())
-                                         : QStringLiteral("no file")));
-    }
-    entries.sort();
-    return QCryptographicHash::hash(entries.join(u'\n').toUtf8(), QCryptographicHash::Sha256);
-}
-
 QAction* menuItem(const QString& name)
 {
     return windows().window(QStringLiteral("Form1"))->findChild<QAction*>(name);

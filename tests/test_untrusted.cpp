@@ -40,40 +40,6 @@ QString openError(const QString& file)
     return {};
 }
 
-// Runs statements on a file past the store, as another program would.
-void raw(const QString& file, const QStringList& statements)
-{
-    {
-        QSqlDatabase db =
-            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw"));
-        db.setDatabaseName(file);
-        QVERIFY(db.open());
-        QSqlQuery q(db);
-        for (const QString& s : statements)
-            QVERIFY2(q.exec(s), qPrintable(s + u' ' + q.lastError().text()));
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("raw"));
-}
-
-// Every file of a folder, by name and content: an unchanged digest, an untouched folder.
-QByteArray folderDigest(const QString& folder)
-{
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System,
-                    QDirIterator::Subdirectories);
-    QStringList names;
-    while (it.hasNext())
-        names.append(it.next());
-    names.sort();
-    for (const QString& name : names) {
-        hash.addData(name.toUtf8());
-        QFile f(name);
-        if (f.open(QIODevice::ReadOnly))
-            hash.addData(f.readAll());
-    }
-    return hash.result();
-}
-
 void setAge(const QString& path, qint64 secondsAgo)
 {
     struct timespec times[2];
@@ -131,7 +97,8 @@ void UntrustedTest::linksAreNeverFollowed()
     QFETCH(QString, target);
     WorkingDirectory dir;
     QTemporaryDir outside;
-    raw(outside.filePath(QStringLiteral("other.db")),
+    executePastTheStore(
+        outside.filePath(QStringLiteral("other.db")),
         {QStringLiteral("CREATE TABLE t (x)"), QStringLiteral("INSERT INTO t VALUES (1)")});
     writeFile(outside.filePath(QStringLiteral("note.txt")), "a note");
     if (link != bank)
@@ -198,7 +165,8 @@ void UntrustedTest::schemaObjectsOfItsOwnAreRefusedUntouched()
     WorkingDirectory dir;
     makeBank(bank, 1, questionRange(5));
     // Out of write-ahead logging, as a bank made elsewhere is: opening it must not switch it.
-    raw(bank, QStringList{QStringLiteral("PRAGMA journal_mode = DELETE")} + statements);
+    executePastTheStore(bank,
+                        QStringList{QStringLiteral("PRAGMA journal_mode = DELETE")} + statements);
     const QByteArray before = fileDigest(bank);
 
     const QString message = openError(bank);
@@ -252,8 +220,9 @@ void UntrustedTest::leftoverLog()
             q.key[0] = 0, q.key[3] = 1;
         makeBank(bank, 1, others);
         if (beside == QLatin1String("other pages"))
-            raw(bank, {QStringLiteral("PRAGMA journal_mode = DELETE"),
-                       QStringLiteral("PRAGMA page_size = 8192"), QStringLiteral("VACUUM")});
+            executePastTheStore(bank, {QStringLiteral("PRAGMA journal_mode = DELETE"),
+                                       QStringLiteral("PRAGMA page_size = 8192"),
+                                       QStringLiteral("VACUUM")});
     }
     writeFile(log, logBytes);
     setAge(bank, 3600 * 2);
@@ -318,7 +287,8 @@ void UntrustedTest::oversizedValueIsRefused()
 {
     WorkingDirectory dir;
     makeBank(bank, 1, questionRange(5));
-    raw(bank, {QStringLiteral("UPDATE exam1 SET question = printf('%.*c', %1, 'Q') WHERE ID = 2")
+    executePastTheStore(
+        bank, {QStringLiteral("UPDATE exam1 SET question = printf('%.*c', %1, 'Q') WHERE ID = 2")
                    .arg(Limits::valueBytes + 1)});
     Database db = Database::open(bank);
     QString message;

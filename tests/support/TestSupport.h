@@ -27,6 +27,12 @@ private:
 void writeFile(const QString& path, const QByteArray& bytes);
 /// The SHA-256 of a file's bytes: equal digests, unchanged file.
 QByteArray fileDigest(const QString& path);
+/// A digest of everything in a folder: names, file contents and where links point. Equal
+/// digests, an unchanged folder.
+QByteArray folderDigest(const QString& folder);
+/// Runs statements on the database file `file` past the store, with none of its checks or
+/// limits, as another program would; a failing statement fails the test.
+void executePastTheStore(const QString& file, const QStringList& statements);
 
 /// One question of a test bank.
 struct TestQuestion {
