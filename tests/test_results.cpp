@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPrinter>
 #include <QPushButton>
 #include <QSqlQuery>
@@ -501,7 +502,9 @@ void ResultsTest::twoExamsInARow()
     QVector<TestQuestion> questions = questionRange(drawSize + 5);
     makeBank(bankName(), editionSettings().ExamCount, questions);
     QString firstScoreTime;
-    ExamScreen* firstScreen = nullptr;
+    // The first round's screen: released at its end, so gone by the second round, or at least
+    // not the one shown (a new screen may take the freed address, so a pointer alone cannot tell).
+    QPointer<ExamScreen> firstScreen;
     for (int round = 1; round <= 2; ++round) {
         answerNextInputBox(QStringLiteral("Round %1").arg(round));
         menuItem(QStringLiteral("mnuExamsub1"))->trigger();
@@ -509,7 +512,7 @@ void ResultsTest::twoExamsInARow()
         press(QStringLiteral("Dialog"), QStringLiteral("OKButton"));
         auto* screen = qobject_cast<ExamScreen*>(windows().find(QStringLiteral("Form211")));
         QVERIFY(screen && screen->isVisible());
-        QVERIFY(screen != firstScreen);
+        QVERIFY(!firstScreen || screen != firstScreen.data());
         firstScreen = screen;
         QCOMPARE(screen->elapsedSeconds(), qint16(0));
         QCOMPARE(sharedState().QuestionNumber, 1);
