@@ -18,6 +18,10 @@ packages=(
     # buses, real input, window and screen inspection, and a screen reader's view.
     xvfb openbox dbus at-spi2-core python3-pyatspi xdotool x11-utils imagemagick
     weston qt6-wayland
+    # The screen reader heard in the tests, with its speech service (on its silent module).
+    orca speech-dispatcher
+    # A real print queue: CUPS with its PDF printer, which hands a page on as PostScript.
+    cups cups-client cups-bsd printer-driver-cups-pdf ghostscript
 )
 
 missing=()
