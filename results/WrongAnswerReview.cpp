@@ -41,6 +41,7 @@ WrongAnswerReview::WrongAnswerReview(int exam)
     setTextColour(title, QColor(192, 0, 0));
 
     auto* question = makeTextBox(QStringLiteral("Text1"), QStringLiteral("Question"), this);
+    m_question = question;
     // The demo shows a picture of the word Diagram, the full edition a captioned button.
     auto* exhibit = makeExhibitButton(demo ? QStringLiteral("Diagram") : QStringLiteral("Exhibit"),
                                       demo, QStringLiteral("E x h i b i t"), this);
@@ -121,6 +122,7 @@ WrongAnswerReview::WrongAnswerReview(int exam)
     for (const auto& b : buttons) {
         auto* button = new QPushButton(QString::fromLatin1(b.caption), this);
         button->setObjectName(QString::fromLatin1(b.name));
+        m_buttons.append(button);
         button->setAccessibleName(plainWords(button->text()));
         connect(button, &QPushButton::clicked, this, b.handler);
         buttonColumn->addWidget(button);
@@ -162,6 +164,7 @@ bool WrongAnswerReview::load()
     m_picture1->setVisible(!edition().traits.isDemo);
     if (edition().traits.isDemo)
         followExhibit();
+    announce(nullptr);
     return true;
 }
 
@@ -186,6 +189,7 @@ void WrongAnswerReview::cmdNextQ_Click()
     if (m_questionData->eof())
         m_questionData->movePrevious();
     followExhibit();
+    announce(m_buttons[1]);
 }
 
 void WrongAnswerReview::cmdPrevQ_Click()
@@ -196,6 +200,15 @@ void WrongAnswerReview::cmdPrevQ_Click()
     if (m_questionData->bof())
         m_questionData->moveNext();
     followExhibit();
+    announce(m_buttons[0]);
+}
+
+void WrongAnswerReview::announce(QWidget* returnTo)
+{
+    if (m_questionData->isEmpty())
+        return;
+    announceQuestion(m_question, m_questionData->position() + 1, m_questionData->recordCount(),
+                     returnTo);
 }
 
 void WrongAnswerReview::Picture1_Click()

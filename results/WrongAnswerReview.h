@@ -4,6 +4,8 @@
 
 class DataSource;
 class QCheckBox;
+class QPlainTextEdit;
+class QPushButton;
 class QWidget;
 
 /// The wrong-answer review of one exam (window names `Form41`, `Form42`, `Form43`): steps through
@@ -28,8 +30,12 @@ protected:
 
 private:
     void followExhibit();
+    /// The question on screen is spoken (see announceQuestion); `returnTo` moved to it.
+    void announce(QWidget* returnTo);
 
     int m_exam;
     DataSource* m_questionData;
     QWidget* m_picture1;
+    QPlainTextEdit* m_question;
+    QList<QPushButton*> m_buttons; ///< Previous, Next, Print Question, Score Report
 };

@@ -103,6 +103,7 @@ KeyReview::KeyReview(int exam) : Window(QStringLiteral("Form1%1").arg(exam)), m_
 
     auto* question = makeTextBox(QStringLiteral("text2_0"), QStringLiteral("Question"), this,
                                  traits.reviewQuestionLocked);
+    m_question = question;
     m_questionData->bind(question, QStringLiteral("question"));
     m_choices.create(this);
     const char* answerNames[4] = {"text2_1", "text2_2", "text2_4", "text2_5"};
@@ -147,6 +148,7 @@ KeyReview::KeyReview(int exam) : Window(QStringLiteral("Form1%1").arg(exam)), m_
     for (const auto& c : commands) {
         auto* button = new QPushButton(QString::fromLatin1(c.caption), this);
         button->setObjectName(QString::fromLatin1(c.name));
+        m_buttons.append(button);
         button->setAccessibleName(plainWords(button->text()));
         connect(button, &QPushButton::clicked, this, c.handler);
         buttons->addWidget(button);
@@ -185,6 +187,7 @@ bool KeyReview::load()
     showNumber();
     Ops::guarded([this] { m_questionData->refresh(); });
     applyChoiceRule();
+    announce(nullptr);
     return true;
 }
 
@@ -225,6 +228,7 @@ void KeyReview::CmdNextQ_Click()
         showNumber();
     }
     followExhibit();
+    announce(m_buttons[1]);
 }
 
 void KeyReview::cmdPrevQ_Click()
@@ -241,6 +245,16 @@ void KeyReview::cmdPrevQ_Click()
         showNumber();
     }
     followExhibit();
+    announce(m_buttons[0]);
+}
+
+void KeyReview::announce(QWidget* returnTo)
+{
+    if (m_questionData->isEmpty())
+        return;
+    int count = 0;
+    Ops::guarded([&] { count = m_questionData->recordCount(); });
+    announceQuestion(m_question, m_reviewQuestionNumber, count, returnTo);
 }
 
 void KeyReview::Picture1_Click()

@@ -6,6 +6,7 @@
 class DataSource;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QTimer;
 
 /// The answer-key review of one exam (window names `Form11`, `Form12`, `Form13`): the whole key in
@@ -36,6 +37,8 @@ private:
     void applyChoiceRule();
     void showNumber();
     void followExhibit();
+    /// The question on screen is spoken (see announceQuestion); `returnTo` moved to it.
+    void announce(QWidget* returnTo);
     bool move(void (DataSource::*step)());
 
     int m_exam;
@@ -43,6 +46,8 @@ private:
     QLabel* m_counter;
     QLabel* m_clock;
     QWidget* m_picture1;
+    QPlainTextEdit* m_question;
+    QList<QPushButton*> m_buttons; ///< Previous, Next, End
     QLineEdit* m_text4;
     ChoiceControls m_choices;
     QTimer* m_timer;

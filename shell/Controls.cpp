@@ -393,6 +393,17 @@ void BankTextBox::applyReadOnly(bool readOnly)
         setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
 }
 
+void announceQuestion(QPlainTextEdit* question, int number, int count, QWidget* returnTo)
+{
+    question->setAccessibleName(count > 0
+                                    ? QStringLiteral("Question %1 of %2").arg(number).arg(count)
+                                    : QStringLiteral("Question %1").arg(number));
+    question->moveCursor(QTextCursor::Start);
+    if (question->hasFocus() && returnTo)
+        returnTo->setFocus(Qt::OtherFocusReason);
+    question->setFocus(Qt::OtherFocusReason);
+}
+
 BankTextBox* makeTextBox(const QString& name, const QString& accessibleName, QWidget* parent,
                          bool readOnly, bool fixedWidth)
 {

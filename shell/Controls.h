@@ -84,6 +84,12 @@ private:
 /// read-only unless told, in Courier New 9.75 unless told otherwise.
 BankTextBox* makeTextBox(const QString& name, const QString& accessibleName, QWidget* parent,
                          bool readOnly = true, bool fixedWidth = true);
+/// Tells a screen reader that the question on screen has changed: the question box is named
+/// "Question N of M" ("Question N" when `count` is not known), its caret goes to the start and
+/// it takes the focus, so the reader speaks the number and the question's first line without a
+/// further key. A reader speaks a focus change only when the focus really moves, so a box that
+/// has the focus already hands it to `returnTo` first (the button that moved on).
+void announceQuestion(QPlainTextEdit* question, int number, int count, QWidget* returnTo);
 /// A label with its control name.
 QLabel* makeLabel(const QString& name, const QString& text, QWidget* parent);
 /// Sets the colour of a control's text.

@@ -53,6 +53,9 @@ public:
     bool isEmpty() const { return m_model.rowCount() == 0; }
     bool eof() const;
     bool bof() const;
+    /// The current record's place from 0 in a source read whole (-1 before the first); a
+    /// current-record-only source keeps no place and gives -1.
+    int position() const { return m_cursor ? -1 : m_position; }
     void moveFirst();
     void moveLast();
     void moveNext();

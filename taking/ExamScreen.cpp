@@ -261,7 +261,7 @@ bool ExamScreen::load()
     applyChoiceRule();
     followExhibit();
     showMark();
-    m_next->setFocus();
+    announce(m_next);
     return true;
 }
 
@@ -326,6 +326,7 @@ void ExamScreen::CmdNextQ_Click()
     }
     followExhibit();
     showMark();
+    announce(m_next);
 }
 
 void ExamScreen::cmdPrevQ_Click()
@@ -344,6 +345,7 @@ void ExamScreen::cmdPrevQ_Click()
     }
     followExhibit();
     showMark();
+    announce(m_prev);
 }
 
 void ExamScreen::Picture1_Click()
@@ -448,7 +450,14 @@ bool ExamScreen::goToQuestion(int number)
     showQuestionNumber();
     followExhibit();
     showMark();
+    announce(m_overview);
     return moved;
+}
+
+void ExamScreen::announce(QWidget* returnTo)
+{
+    announceQuestion(m_question, sharedState().QuestionNumber, m_questionData->recordCount(),
+                     returnTo);
 }
 
 void ExamScreen::LblPause_Click()

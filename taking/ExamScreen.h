@@ -59,6 +59,9 @@ private:
     void followExhibit();
     /// The mark check box shows the current question's mark.
     void showMark();
+    /// The question on screen is spoken: see announceQuestion. `returnTo` is the control that
+    /// moved to it.
+    void announce(QWidget* returnTo);
     /// Moves the exam record set, reporting a failure; false when it failed.
     bool move(void (DataSource::*step)());
     void abandonOpening();

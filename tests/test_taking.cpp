@@ -119,6 +119,29 @@ QAction* menuItem(const QString& name)
     return windows().window(QStringLiteral("Form1"))->findChild<QAction*>(name);
 }
 
+// Counts the events of one type that reach a widget.
+class EventCounter : public QObject {
+public:
+    EventCounter(QObject* watched, QEvent::Type type, int& count)
+        : m_watched(watched), m_type(type), m_count(count)
+    {
+        watched->installEventFilter(this);
+    }
+    ~EventCounter() override { m_watched->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        m_count += event->type() == m_type;
+        return false;
+    }
+
+private:
+    QObject* m_watched;
+    QEvent::Type m_type;
+    int& m_count;
+};
+
 } // namespace
 
 class TakingTest : public QObject {
@@ -158,6 +181,8 @@ private slots:
     void optionChosenAnyWayIsStored_data();
     void optionChosenAnyWayIsStored();
     void tabReachesTheChosenOptionOnComingBack();
+    void everyMoveHandsTheFocusToTheNewQuestion_data();
+    void everyMoveHandsTheFocusToTheNewQuestion();
     void readOnlyTextsAreReadLineByLine();
     void splashClosesOnEscapeFromAnyControl_data();
     void splashClosesOnEscapeFromAnyControl();
@@ -983,6 +1008,57 @@ void TakingTest::tabReachesTheChosenOptionOnComingBack()
     for (int i = 0; i < 20 && !qobject_cast<QRadioButton*>(QApplication::focusWidget()); ++i)
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(option(1)));
+}
+
+// A screen reader speaks a change only where the focus moves: after every move the question box,
+// named by its number, takes the focus anew, from wherever it was (the box itself included).
+void TakingTest::everyMoveHandsTheFocusToTheNewQuestion_data()
+{
+    QTest::addColumn<QString>("move");
+    QTest::addColumn<QString>("focusedBefore");
+    QTest::addColumn<int>("number");
+    QTest::newRow("next from its button") << "next"
+                                          << "CmdNextQ" << 5;
+    QTest::newRow("next from the question") << "next"
+                                            << "text2_0" << 5;
+    QTest::newRow("previous from a choice") << "previous"
+                                            << "Check2" << 3;
+    QTest::newRow("jump from the overview") << "jump"
+                                            << "cmdOverview" << 9;
+}
+
+void TakingTest::everyMoveHandsTheFocusToTheNewQuestion()
+{
+    QFETCH(QString, move);
+    QFETCH(QString, focusedBefore);
+    QFETCH(int, number);
+    makeExamBank();
+    openExamScreen();
+    ExamScreen* screen = examScreen();
+    QApplication::setActiveWindow(screen);
+    auto* question = control<QPlainTextEdit>(QStringLiteral("Form211"), QStringLiteral("text2_0"));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(question));
+    QCOMPARE(question->accessibleName(), QStringLiteral("Question 1 of %1").arg(drawSize));
+    QVERIFY(screen->goToQuestion(4));
+    auto* before = control<QWidget>(QStringLiteral("Form211"), focusedBefore);
+    before->show();
+    before->setFocus();
+    QCOMPARE(QApplication::focusWidget(), before);
+    question->moveCursor(QTextCursor::End);
+    int focusIns = 0;
+    EventCounter counter(question, QEvent::FocusIn, focusIns);
+    if (move == QLatin1String("next"))
+        screen->CmdNextQ_Click();
+    else if (move == QLatin1String("previous"))
+        screen->cmdPrevQ_Click();
+    else
+        QVERIFY(screen->goToQuestion(number));
+    QCOMPARE(sharedState().QuestionNumber, number);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(question));
+    QCOMPARE(focusIns, 1);
+    QCOMPARE(question->accessibleName(),
+             QStringLiteral("Question %1 of %2").arg(number).arg(drawSize));
+    QCOMPARE(question->textCursor().position(), 0);
 }
 
 // A read-only text keeps a caret the arrow keys move: a screen reader reads every line of a
