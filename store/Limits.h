@@ -14,6 +14,8 @@ constexpr qint64 valueBytes = 32 << 20;
 constexpr qint64 importFileBytes = 64 << 20;
 /// The largest exhibit picture file, in bytes.
 constexpr qint64 pictureFileBytes = 32 << 20;
+/// The largest text alternative of an exhibit (NAME.txt beside NAME.png), in bytes.
+constexpr qint64 exhibitTextBytes = 1 << 20;
 
 /// A size in whole megabytes, for messages: "16 MB".
 inline QString megabytes(qint64 bytes)

@@ -1,6 +1,8 @@
 #include "taking/ExhibitWindow.h"
 
 #include "editions/Edition.h"
+#include "shell/Controls.h"
+#include "shell/Exhibit.h"
 #include "shell/Ops.h"
 #include "shell/SharedState.h"
 #include "shell/WindowRegistry.h"
@@ -30,6 +32,11 @@ ExhibitWindow::ExhibitWindow() : Window(QStringLiteral("Form2C"))
     m_picture->setEnabled(false);
     m_picture->move(0, 0);
 
+    // The picture's text alternative, for those who cannot see it.
+    m_text =
+        makeTextBox(QStringLiteral("ExhibitText"), QStringLiteral("Exhibit description"), this);
+    m_text->hide();
+
     auto* back2 = new QPushButton(QStringLiteral("&Return"), this);
     back2->setObjectName(QStringLiteral("Command1"));
     back2->setAccessibleName(QStringLiteral("Return"));
@@ -38,7 +45,8 @@ ExhibitWindow::ExhibitWindow() : Window(QStringLiteral("Form2C"))
     buttons->addStretch();
     buttons->addWidget(back2);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(area, 1);
+    layout->addWidget(area, 3);
+    layout->addWidget(m_text, 1);
     layout->addLayout(buttons);
 }
 
@@ -52,7 +60,17 @@ bool ExhibitWindow::load()
     }
     m_picture->setPixmap(picture);
     m_picture->resize(picture.size());
-    findChild<QPushButton*>(QStringLiteral("Command1"))->setFocus();
+    const QString text = exhibitText(sharedState().ExhibitPath);
+    m_picture->setAccessibleDescription(exhibitSummary(text));
+    m_text->setBankText(text);
+    m_text->setVisible(!text.isEmpty());
+    if (text.isEmpty()) {
+        findChild<QPushButton*>(QStringLiteral("Command1"))->setFocus();
+    } else {
+        // A screen reader reads the box's name and its first line as soon as the window opens.
+        m_text->moveCursor(QTextCursor::Start);
+        m_text->setFocus();
+    }
     return true;
 }
 

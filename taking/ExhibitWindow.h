@@ -2,10 +2,14 @@
 
 #include "shell/Window.h"
 
+class BankTextBox;
 class QLabel;
 
 /// The exhibit window: the picture that ExhibitPath names, at its own size from the top left,
-/// clipped. Return goes back to the screen it was opened from. Window name `Form2C`.
+/// clipped, and below it the picture's text alternative (NAME.txt beside NAME.png) in a
+/// read-only text box `ExhibitText` that has the focus, so a screen reader reads it line by
+/// line; without a text alternative the box is hidden and Return has the focus. Return goes
+/// back to the screen it was opened from. Window name `Form2C`.
 class ExhibitWindow : public Window {
     Q_OBJECT
 public:
@@ -18,4 +22,5 @@ protected:
 
 private:
     QLabel* m_picture;
+    BankTextBox* m_text;
 };
