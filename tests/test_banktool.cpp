@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QImageReader>
 #include <QRegularExpression>
 #include <QSet>
@@ -69,6 +70,10 @@ private slots:
     void sourceFormat();
     void buildWritesNothingThroughALink_data();
     void buildWritesNothingThroughALink();
+    void exhibitTexts_data();
+    void exhibitTexts();
+    void exhibitTextReplacesNoSource_data();
+    void exhibitTextReplacesNoSource();
     void textFlow_data();
     void textFlow();
     void sourceMistakes_data();
@@ -158,6 +163,14 @@ void BankToolTest::sampleBanks()
             if (!diagram.isEmpty()) {
                 QImageReader reader(diagram);
                 QVERIFY2(!reader.read().isNull(), qPrintable(diagram));
+                // Its text alternative beside it, starting with the exhibit's title.
+                const QString textName =
+                    QFileInfo(diagram).completeBaseName() + QStringLiteral(".txt");
+                QFile text(textName);
+                QFile source(sourceFolder(bank) + QStringLiteral("/exhibits/") + textName);
+                QVERIFY(text.open(QIODevice::ReadOnly) && source.open(QIODevice::ReadOnly));
+                const QString title = QString::fromUtf8(source.readLine()).mid(6).trimmed();
+                QVERIFY2(text.readLine() == title.toUtf8() + '\n', qPrintable(textName));
             }
         }
     }
@@ -250,15 +263,21 @@ void BankToolTest::sourceFormat()
 
 void BankToolTest::buildWritesNothingThroughALink_data()
 {
-    QTest::addColumn<QString>("target"); // where a link under the exhibit's name points
-    QTest::newRow("link to a file") << "kept.png";
-    QTest::newRow("dangling link") << "new.png";
+    QTest::addColumn<QString>("name");   // the file the link stands in for
+    QTest::addColumn<QString>("target"); // where it points
+    QTest::newRow("link to a file") << "plan.png"
+                                    << "kept.png";
+    QTest::newRow("dangling link") << "plan.png"
+                                   << "new.png";
+    QTest::newRow("link as the text") << "plan.txt"
+                                      << "kept.png";
 }
 
 // An exhibit picture is drawn into a file of its own beside the bank, never through a link
 // standing under its name; the build stops there and the link's target is left as it is.
 void BankToolTest::buildWritesNothingThroughALink()
 {
+    QFETCH(QString, name);
     QFETCH(QString, target);
     WorkingDirectory dir;
     for (const char* folder : {"src", "src/exhibits", "out", "outside"})
@@ -267,21 +286,102 @@ void BankToolTest::buildWritesNothingThroughALink()
     writeFile(QStringLiteral("src/exam1.txt"), validQuestion + "exhibit: plan\n");
     writeFile(QStringLiteral("src/exhibits/plan.txt"), "title: A plan\n");
     writeFile(QStringLiteral("outside/kept.png"), "kept as it is");
-    QVERIFY(
-        QFile::link(dir.file(QStringLiteral("outside/") + target), QStringLiteral("out/plan.png")));
+    const QString link = QStringLiteral("out/") + name;
+    QVERIFY(QFile::link(dir.file(QStringLiteral("outside/") + target), link));
     try {
         buildBank(readBankSource(QStringLiteral("src")), QStringLiteral("out/bank.mdb"));
         QFAIL("the build was not refused");
     } catch (const SourceError& e) {
-        QVERIFY2(e.message().endsWith(QStringLiteral(
-                     "out/plan.png: cannot be written: it is a symbolic link, which the "
-                     "program does not follow")),
+        QVERIFY2(e.message().endsWith(link + QStringLiteral(": cannot be written: it is a "
+                                                            "symbolic link, which the program "
+                                                            "does not follow")),
                  qPrintable(e.message()));
     }
-    QVERIFY(QFileInfo(QStringLiteral("out/plan.png")).isSymLink());
+    QVERIFY(QFileInfo(link).isSymLink());
     QCOMPARE(QDir(QStringLiteral("outside")).entryList(QDir::Files), QStringList{"kept.png"});
     QCOMPARE(fileDigest(QStringLiteral("outside/kept.png")),
              QCryptographicHash::hash("kept as it is", QCryptographicHash::Sha256));
+}
+
+void BankToolTest::exhibitTexts_data()
+{
+    QTest::addColumn<QByteArray>("description");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("title, table and lines")
+        << QByteArray("title: Backup schedule\n| Day | Time | Backup type |\n"
+                      "| Sunday | 01:00 | Full |\n| Monday | 01:00 | Differential |\n\n"
+                      "No log backups are taken.\n")
+        << "Backup schedule\nTable, 2 rows, columns: Day, Time, Backup type.\n"
+           "Day: Sunday, Time: 01:00, Backup type: Full\n"
+           "Day: Monday, Time: 01:00, Backup type: Differential\n\n"
+           "No log backups are taken.\n";
+    QTest::newRow("empty, missing and extra cells")
+        << QByteArray("| id | | name |\n| 1 | x | |\n| 2 |\n| 3 | y | Ann | extra |\n")
+        << "Table, 3 rows, columns: id, (no heading), name.\nid: 1, x, name: (empty)\nid: 2\n"
+           "id: 3, y, name: Ann, extra\n";
+    QTest::newRow("two tables, a header only, code kept as it stands")
+        << QByteArray("Table t\n| a | b |\n| 1 | 2 |\n  CREATE INDEX i\n      ON t (a);\n"
+                      "| only | heading |\n\n\n")
+        << "Table t\nTable, 1 row, columns: a, b.\na: 1, b: 2\n  CREATE INDEX i\n"
+           "      ON t (a);\nTable, 0 rows, columns: only, heading.\n";
+}
+
+// Beside every picture, its text alternative: the description read as plain text, line by line.
+void BankToolTest::exhibitTexts()
+{
+    QFETCH(QByteArray, description);
+    QFETCH(QString, text);
+    WorkingDirectory dir;
+    QDir().mkdir(QStringLiteral("src"));
+    QDir().mkdir(QStringLiteral("src/exhibits"));
+    writeFile(QStringLiteral("src/bank.txt"), validBank);
+    writeFile(QStringLiteral("src/exam1.txt"), validQuestion + "exhibit: plan\n");
+    writeFile(QStringLiteral("src/exhibits/plan.txt"), description);
+    buildBank(readBankSource(QStringLiteral("src")), QStringLiteral("out/bank.mdb"));
+    QVERIFY(!QImage(QStringLiteral("out/plan.png")).isNull());
+    QFile written(QStringLiteral("out/plan.txt"));
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(written.readAll()), text);
+}
+
+void BankToolTest::exhibitTextReplacesNoSource_data()
+{
+    QTest::addColumn<QString>("exhibit");
+    QTest::addColumn<QString>("output"); // the bank file the build writes
+    QTest::newRow("the source's bank.txt") << "bank"
+                                           << "src/x.mdb";
+    QTest::newRow("the exhibit's own description") << "plan"
+                                                   << "src/exhibits/x.mdb";
+    QTest::newRow("the bank itself") << "plan"
+                                     << "out/plan.txt";
+}
+
+// An exhibit's text written into the source folder would replace a file of the source; the
+// build is refused before anything is written.
+void BankToolTest::exhibitTextReplacesNoSource()
+{
+    QFETCH(QString, exhibit);
+    QFETCH(QString, output);
+    WorkingDirectory dir;
+    for (const char* folder : {"src", "src/exhibits", "out"})
+        QDir().mkdir(QString::fromLatin1(folder));
+    writeFile(QStringLiteral("src/bank.txt"), validBank);
+    writeFile(QStringLiteral("src/exam1.txt"),
+              validQuestion + "exhibit: " + exhibit.toUtf8() + "\n");
+    writeFile(QStringLiteral("src/exhibits/") + exhibit + QStringLiteral(".txt"),
+              "title: A plan\n");
+    const QByteArray before = folderDigest(QStringLiteral("src"));
+    try {
+        buildBank(readBankSource(QStringLiteral("src")), output);
+        QFAIL("the build was not refused");
+    } catch (const SourceError& e) {
+        QVERIFY2(e.message().contains(QStringLiteral("would replace a file of the bank or its "
+                                                     "source")),
+                 qPrintable(e.message()));
+    }
+    QCOMPARE(folderDigest(QStringLiteral("src")), before);
+    QVERIFY(!QFileInfo::exists(output));
+    QVERIFY(QDir(QStringLiteral("out")).isEmpty());
 }
 
 void BankToolTest::textFlow_data()

@@ -1,5 +1,6 @@
 #include "tools/BankBuilder.h"
 
+#include "shell/Exhibit.h"
 #include "store/Database.h"
 #include "store/SafeFile.h"
 #include "store/Schema.h"
@@ -142,6 +143,36 @@ QImage renderExhibit(const QString& description)
     return image;
 }
 
+QString readableExhibit(const QString& description)
+{
+    QStringList lines;
+    for (const Block& b : parseExhibit(description)) {
+        if (b.kind != Block::Table) {
+            lines.append(b.rows[0][0]);
+            continue;
+        }
+        const QStringList& header = b.rows[0];
+        const qsizetype rows = b.rows.size() - 1;
+        QStringList columns;
+        for (const QString& cell : header)
+            columns.append(cell.isEmpty() ? QStringLiteral("(no heading)") : cell);
+        lines.append(QStringLiteral("Table, %1, columns: %2.")
+                         .arg(counted(rows, QStringLiteral("row"), QStringLiteral("rows")),
+                              columns.join(QStringLiteral(", "))));
+        for (qsizetype r = 1; r <= rows; ++r) {
+            QStringList cells;
+            const QStringList& row = b.rows[r];
+            for (qsizetype c = 0; c < row.size(); ++c) {
+                const QString heading = header.value(c);
+                const QString value = row[c].isEmpty() ? QStringLiteral("(empty)") : row[c];
+                cells.append(heading.isEmpty() ? value : heading + QStringLiteral(": ") + value);
+            }
+            lines.append(cells.join(QStringLiteral(", ")));
+        }
+    }
+    return plainExhibitText(lines.join(u'\n'));
+}
+
 void insertQuestion(Database& db, int n, const QuestionRow& row)
 {
     const QVariantList texts{row.text,       row.answers[0],  row.answers[1], row.answers[2],
@@ -183,8 +214,50 @@ void writeNewBank(const QString& bankFile, const std::function<void(Database&)>&
     }
 }
 
+namespace {
+
+// Refuses the build when the text of an exhibit would replace the bank or a file of its source,
+// as it would with the source folder, or its exhibits folder, as the output folder.
+void requireTextsReplaceNothing(const BankSource& source, const QString& outputFile,
+                                const QSet<QString>& exhibits)
+{
+    const QFileInfo bank(outputFile);
+    const QDir folder = bank.absoluteDir();
+    QSet<QString> kept;
+    QStringList names{QStringLiteral("bank.txt")};
+    for (int n = 1; n <= 3; ++n)
+        names.append(QStringLiteral("exam%1.txt").arg(n));
+    for (const QString& name : source.exhibits.keys())
+        names.append(QStringLiteral("exhibits/") + name + QStringLiteral(".txt"));
+    for (const QString& name : names) {
+        const QString canonical =
+            QFileInfo(QDir(source.directory).filePath(name)).canonicalFilePath();
+        if (!canonical.isEmpty())
+            kept.insert(canonical);
+    }
+    for (const QString& name : exhibits) {
+        const QString textName = exhibitTextName(name + QStringLiteral(".png"));
+        const QString target = folder.filePath(textName);
+        if (QDir::cleanPath(target) == QDir::cleanPath(bank.absoluteFilePath()) ||
+            kept.contains(QFileInfo(target).canonicalFilePath()))
+            throw SourceError(QStringLiteral("%1: the text of the exhibit \"%2\" would replace "
+                                             "a file of the bank or its source; nothing was "
+                                             "written")
+                                  .arg(target, name));
+    }
+}
+
+} // namespace
+
 void buildBank(const BankSource& source, const QString& outputFile)
 {
+    QSet<QString> used;
+    for (const auto& exam : source.exams)
+        for (const SourceQuestion& q : exam)
+            if (!q.exhibit.isEmpty())
+                used.insert(q.exhibit);
+    requireTextsReplaceNothing(source, outputFile, used);
+
     writeNewBank(outputFile, [&](Database& db) {
         Schema::create(db, int(source.exams.size()));
         db.transaction([&] {
@@ -224,20 +297,22 @@ void buildBank(const BankSource& source, const QString& outputFile)
     });
 
     const QDir folder = QFileInfo(outputFile).absoluteDir();
-    QSet<QString> used;
-    for (const auto& exam : source.exams)
-        for (const SourceQuestion& q : exam)
-            if (!q.exhibit.isEmpty())
-                used.insert(q.exhibit);
     for (const QString& name : used) {
         const QString fileName = name + QStringLiteral(".png");
         QByteArray png;
         QBuffer buffer(&png);
         buffer.open(QIODevice::WriteOnly);
+        const QString description = source.exhibits.value(name);
         QString reason = QStringLiteral("the picture cannot be drawn");
-        if (!renderExhibit(source.exhibits.value(name)).save(&buffer, "PNG") ||
+        if (!renderExhibit(description).save(&buffer, "PNG") ||
             !SafeFile::writeInFolder(folder, fileName, png, reason))
             throw SourceError(
                 QStringLiteral("%1: cannot be written: %2").arg(folder.filePath(fileName), reason));
+        const QString textName = exhibitTextName(fileName);
+        const QString text = readableExhibit(description);
+        if (!SafeFile::writeInFolder(
+                folder, textName, text.isEmpty() ? QByteArray() : (text + u'\n').toUtf8(), reason))
+            throw SourceError(
+                QStringLiteral("%1: cannot be written: %2").arg(folder.filePath(textName), reason));
     }
 }

@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -33,6 +34,13 @@ void writeNewBank(const QString& bankFile, const std::function<void(Database&)>&
 /// picture. Needs a running QGuiApplication for its fonts.
 QImage renderExhibit(const QString& description);
 
+/// An exhibit description as plain text that reads well line by line with a screen reader's
+/// arrow keys: the title, each table as a line giving its size and columns followed by one line
+/// a row ("Day: Sunday, Time: 01:00, Backup type: Full"), and every other line as it stands.
+QString readableExhibit(const QString& description);
+
 /// Writes `source` into a new bank file `outputFile` (replacing one that is there) and renders
-/// every exhibit the questions use into NAME.png beside it. Throws SourceError or StoreError.
+/// every exhibit the questions use into NAME.png beside it, with its text alternative
+/// (readableExhibit) in NAME.txt. A text that would replace the bank or a file of the source is
+/// refused before anything is written. Throws SourceError or StoreError.
 void buildBank(const BankSource& source, const QString& outputFile);
