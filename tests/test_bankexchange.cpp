@@ -130,6 +130,10 @@ private slots:
     void importNotes();
     void importWritesNoPictureThroughALink_data();
     void importWritesNoPictureThroughALink();
+    void importTextAlternatives_data();
+    void importTextAlternatives();
+    void importTextBesideAnEarlierFile_data();
+    void importTextBesideAnEarlierFile();
     void exportTakesOnlyPicturesInTheBankFolder_data();
     void exportTakesOnlyPicturesInTheBankFolder();
     void exportWritesNoFileThroughALink_data();
@@ -138,6 +142,8 @@ private slots:
     void roundTrips();
     void checkFindings_data();
     void checkFindings();
+    void checkNotes_data();
+    void checkNotes();
     void commandLine();
     void commandMessages_data();
     void commandMessages();
@@ -437,6 +443,143 @@ void BankExchangeTest::importWritesNoPictureThroughALink()
     QVERIFY(!QFileInfo::exists(bank)); // the bank it was to make is gone again
 }
 
+void BankExchangeTest::importTextAlternatives_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("alt");  // the <img>'s alt attribute as the file writes it
+    QTest::addColumn<QString>("text"); // what exam1_1.txt holds; empty: there is none
+    QTest::newRow("Moodle XML, alt over lines") << "xml"
+                                                << " alt=\"Plan of t &amp; u&#10;  SEQ SCAN t   \""
+                                                << "Plan of t & u\n  SEQ SCAN t\n";
+    QTest::newRow("Moodle XML, no alt") << "xml"
+                                        << ""
+                                        << "";
+    QTest::newRow("Moodle XML, blank alt") << "xml"
+                                           << " alt=\" &#10; \""
+                                           << "";
+    QTest::newRow("GIFT, alt") << "gift"
+                               << " alt=\"Day\\: Sunday, Time\\: 01\\:00\""
+                               << "Day: Sunday, Time: 01:00\n";
+    QTest::newRow("GIFT, no alt") << "gift"
+                                  << ""
+                                  << "";
+}
+
+// A picture's alt text comes into the bank as its text alternative beside it; a picture without
+// one gets none.
+void BankExchangeTest::importTextAlternatives()
+{
+    QFETCH(QString, format);
+    QFETCH(QString, alt);
+    QFETCH(QString, text);
+    WorkingDirectory dir;
+    const QByteArray picture = pngBytes(Qt::blue);
+    QString source;
+    if (format == QLatin1String("xml")) {
+        source = QStringLiteral("<quiz>\n");
+        for (int id = 1; id <= 3; ++id)
+            source += multichoice(
+                id, QString(), true,
+                id > 1 ? QString()
+                       : QStringLiteral("<file name=\"plan.png\" path=\"/\" encoding=\"base64\">"
+                                        "%1</file>")
+                             .arg(QString::fromLatin1(picture.toBase64())));
+        source.replace(QStringLiteral("plan.png\">]]>"),
+                       QStringLiteral("plan.png\"%1>]]>").arg(alt));
+        source += QStringLiteral("</quiz>\n");
+    } else {
+        writeFile(dir.file(QStringLiteral("plan.png")), picture);
+        source = QStringLiteral("::1::[html]One<img src=\"plan.png\"%1>{=a~b~c~d}\n\n"
+                                "::2::Two{=a~b~c~d}\n\n::3::Three{=a~b~c~d}\n")
+                     .arg(alt);
+    }
+    const QString file = dir.file(QStringLiteral("quiz.") + format);
+    writeFile(file, source.toUtf8());
+    QDir().mkdir(dir.file(QStringLiteral("bank")));
+    const ImportReport report = importQuestions(
+        readExchangeFile(file), file, dir.file(QStringLiteral("bank/small.mdb")), 1, smallEdition);
+    QVERIFY2(report.notes.isEmpty(), qPrintable(report.notes.join(u'\n')));
+    QCOMPARE(fileDigest(dir.file(QStringLiteral("bank/exam1_1.png"))),
+             QCryptographicHash::hash(picture, QCryptographicHash::Sha256));
+    const QString textFile = dir.file(QStringLiteral("bank/exam1_1.txt"));
+    QCOMPARE(QFileInfo::exists(textFile), !text.isEmpty());
+    if (!text.isEmpty()) {
+        QFile written(textFile);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(written.readAll()), text);
+    }
+}
+
+void BankExchangeTest::importTextBesideAnEarlierFile_data()
+{
+    QTest::addColumn<QString>("earlier"); // the picture already under exam1_1.png
+    QTest::addColumn<QString>("alt");
+    QTest::addColumn<QString>("source"); // the questions file's name, beside the bank
+    QTest::addColumn<QString>("text");   // what exam1_1.txt holds after; empty: there is none
+    QTest::addColumn<QString>("note");
+    const QString gift = QStringLiteral("::1::[html]One<img src=\"plan.png\"%1>{=a~b~c~d}\n\n"
+                                        "::2::Two{=a~b~c~d}\n\n::3::Three{=a~b~c~d}\n");
+    QTest::newRow("a different picture: its text goes")
+        << "red"
+        << ""
+        << "q.gift"
+        << ""
+        << "exam1_1.txt, the text of an earlier picture of that name, was removed";
+    QTest::newRow("the same picture: its text stays") << "blue"
+                                                      << ""
+                                                      << "q.gift"
+                                                      << "earlier text\n"
+                                                      << "";
+    QTest::newRow("a new alt replaces the text") << "red"
+                                                 << " alt=\"New text\""
+                                                 << "q.gift"
+                                                 << "New text\n"
+                                                 << "";
+    QTest::newRow("the questions file under the text's name")
+        << ""
+        << " alt=\"New text\""
+        << "exam1_1.txt" << gift.arg(" alt=\"New text\"")
+        << "the picture's text alternative would replace";
+}
+
+// A text beside an earlier picture of the same name describes the new one only when the picture
+// is the same; a text is never written over the questions file.
+void BankExchangeTest::importTextBesideAnEarlierFile()
+{
+    QFETCH(QString, earlier);
+    QFETCH(QString, alt);
+    QFETCH(QString, source);
+    QFETCH(QString, text);
+    QFETCH(QString, note);
+    WorkingDirectory dir;
+    if (!earlier.isEmpty()) {
+        writeFile(QStringLiteral("exam1_1.png"), pngBytes(QColor(earlier)));
+        writeFile(QStringLiteral("exam1_1.txt"), "earlier text\n");
+    }
+    writeFile(QStringLiteral("plan.png"), pngBytes(Qt::blue));
+    writeFile(source, QStringLiteral("::1::[html]One<img src=\"plan.png\"%1>{=a~b~c~d}\n\n"
+                                     "::2::Two{=a~b~c~d}\n\n::3::Three{=a~b~c~d}\n")
+                          .arg(alt)
+                          .toUtf8());
+    const QByteArray sourceBefore = fileDigest(source);
+    const ImportReport report = importQuestions(readExchangeFile(source), source,
+                                                QStringLiteral("small.mdb"), 1, smallEdition);
+    if (note.isEmpty())
+        QVERIFY2(report.notes.isEmpty(), qPrintable(report.notes.join(u'\n')));
+    else
+        QVERIFY2(report.notes.size() == 1 && report.notes[0].contains(note),
+                 qPrintable(report.notes.join(u'\n')));
+    if (source != QLatin1String("exam1_1.txt"))
+        QCOMPARE(fileDigest(source), sourceBefore);
+    QCOMPARE(fileDigest(QStringLiteral("exam1_1.png")), fileDigest(QStringLiteral("plan.png")));
+    QCOMPARE(QFileInfo::exists(QStringLiteral("exam1_1.txt")), !text.isEmpty());
+    if (!text.isEmpty()) {
+        QFile written(QStringLiteral("exam1_1.txt"));
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(written.readAll()), text);
+    }
+}
+
 void BankExchangeTest::exportTakesOnlyPicturesInTheBankFolder_data()
 {
     QTest::addColumn<QString>("diagram"); // "@" stands for the outside folder
@@ -606,6 +749,8 @@ void BankExchangeTest::roundTrips()
         }
         QCOMPARE(b.exhibitData, a.exhibitData);
         QCOMPARE(b.exhibitName.isEmpty(), a.exhibitName.isEmpty());
+        QCOMPARE(b.exhibitText, a.exhibitText);
+        QCOMPARE(b.exhibitText.isEmpty(), a.exhibitData.isEmpty());
     }
     QVERIFY(std::any_of(original.begin(), original.end(),
                         [](const ExchangeQuestion& q) { return !q.exhibitData.isEmpty(); }));
@@ -692,6 +837,61 @@ void BankExchangeTest::checkFindings()
         QVERIFY2(found[i].contains(findings[i]), qPrintable(found.join(u'\n')));
 }
 
+void BankExchangeTest::checkNotes_data()
+{
+    QTest::addColumn<QString>("change"); // what becomes of e1_customers_orders.txt
+    QTest::addColumn<QString>("note");
+    QTest::newRow("there") << ""
+                           << "";
+    QTest::newRow("missing") << "remove"
+                             << "has no text alternative \"e1_customers_orders.txt\" beside it";
+    QTest::newRow("a link") << "link"
+                            << "cannot be read: it is a symbolic link";
+    QTest::newRow("a FIFO") << "fifo"
+                            << "cannot be read: it is not a regular file";
+    QTest::newRow("too large") << "large"
+                               << "cannot be read: it is larger than 1 MB";
+    QTest::newRow("blank") << "blank"
+                           << "has an empty text alternative";
+}
+
+// An exhibit without a readable text alternative leaves the bank usable: a note, no finding.
+void BankExchangeTest::checkNotes()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, note);
+    WorkingDirectory dir;
+    const QString bank = sampleBank(dir.path());
+    const QString text = dir.file(QStringLiteral("e1_customers_orders.txt"));
+    if (!change.isEmpty())
+        QVERIFY(QFile::remove(text));
+    if (change == QLatin1String("link"))
+        QVERIFY(QFile::link(dir.file(QStringLiteral("e1_sales_table.txt")), text));
+    else if (change == QLatin1String("fifo"))
+        QCOMPARE(::mkfifo(QFile::encodeName(text).constData(), 0600), 0);
+    else if (change == QLatin1String("blank"))
+        writeFile(text, " \r\n\n\t\n");
+    else if (change == QLatin1String("large")) {
+        QFile file(text);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(Limits::exhibitTextBytes + 1));
+    }
+    QVector<BankFinding> notes;
+    const QVector<BankFinding> findings = checkBank(bank, proEditionSettings, &notes);
+    QVERIFY(findings.isEmpty());
+    QStringList found;
+    for (const BankFinding& f : notes)
+        found.append(f.toString());
+    const int users = queryIntOn(
+        bank,
+        QStringLiteral("SELECT count(*) FROM exam1 WHERE diagram1 = 'e1_customers_orders.png'"));
+    QCOMPARE(found.size(), note.isEmpty() ? 0 : users);
+    for (const QString& line : found)
+        QVERIFY2(line.startsWith(QStringLiteral("exam 1, question ")) &&
+                     line.contains(QStringLiteral("the exhibit \"e1_customers_orders.png\" ")) &&
+                     line.contains(note),
+                 qPrintable(line));
+}
+
 void BankExchangeTest::commandLine()
 {
     WorkingDirectory dir;
@@ -734,6 +934,15 @@ void BankExchangeTest::commandLine()
     QCOMPARE(run({QStringLiteral("import"), QStringLiteral("--edition"), QStringLiteral("lite"),
                   dir.file(QStringLiteral("bad.gift")), bank}),
              2);
+
+    // An exhibit without its text is noted; the bank is still usable.
+    QVERIFY(QFile::remove(dir.file(QStringLiteral("e1_grant_script.txt"))));
+    QCOMPARE(run({QStringLiteral("check"), bank}, &output), 0);
+    QVERIFY2(output.contains(QStringLiteral(": note: exam 1, question ")) &&
+                 output.contains(QStringLiteral("the exhibit \"e1_grant_script.png\" has no text "
+                                                "alternative")) &&
+                 output.contains(QStringLiteral("no findings (1 note).")),
+             qPrintable(output));
 }
 
 void BankExchangeTest::commandMessages_data()

@@ -323,30 +323,45 @@ void GiftTest::htmlPicture_data()
 {
     QTest::addColumn<QString>("gift");
     QTest::addColumn<QString>("exhibit");
+    QTest::addColumn<QString>("alt"); // the picture's text alternative
 
     QTest::newRow("file beside the GIFT file")
         << "[html]<p>See the plan.</p><p><img src=\"plan.png\" alt=\"\"></p>{=1 ~2 ~3 ~4}"
-        << "plan.png";
+        << "plan.png"
+        << "";
+    QTest::newRow("with its alt, escaped")
+        << "[html]<p>See the plan.</p><img alt=\"Day\\: Sunday&#10;Size \\{x\\} &amp; more\" "
+           "src=\"plan.png\">{=1 ~2 ~3 ~4}"
+        << "plan.png"
+        << "Day: Sunday\nSize {x} & more";
     QTest::newRow("first of two, with entity")
-        << "[html]<p>See the plan.</p><img src='a&amp;b.png'><img src=\"c.png\">{=1 ~2 ~3 ~4}"
-        << "a&b.png";
+        << "[html]<p>See the plan.</p><img src='a&amp;b.png'><img src=\"c.png\" alt=\"c\">"
+           "{=1 ~2 ~3 ~4}"
+        << "a&b.png"
+        << "";
     QTest::newRow("in the text after the answers")
-        << "[html]<p>See the plan.</p>{=1 ~2 ~3 ~4}<img src=\"later.png\">"
-        << "later.png";
+        << "[html]<p>See the plan.</p>{=1 ~2 ~3 ~4}<img src=\"later.png\" alt=\"later\">"
+        << "later.png"
+        << "later";
     QTest::newRow("Moodle file area") << "[html]<p>See the plan.</p><img "
                                          "src=\"@@PLUGINFILE@@/plan.png\">{=1 ~2 ~3 ~4}"
+                                      << ""
                                       << "";
-    QTest::newRow("web address") << "[html]<p>See the plan.</p><img "
+    QTest::newRow("web address") << "[html]<p>See the plan.</p><img alt=\"web\" "
                                     "src=\"https\\://example.com/plan.png\">{=1 ~2 ~3 ~4}"
+                                 << ""
                                  << "";
     QTest::newRow("embedded data") << "[html]<p>See the plan.</p><img "
                                       "src=\"data\\:image/png;base64,iVBORw0KGgo=\">{=1 ~2 ~3 ~4}"
+                                   << ""
                                    << "";
     QTest::newRow("an answer's picture does not count")
-        << "[html]<p>See the plan.</p>{=<img src\\=\"one.png\"> ~2 ~3 ~4}"
+        << "[html]<p>See the plan.</p>{=<img src\\=\"one.png\" alt\\=\"one\"> ~2 ~3 ~4}"
+        << ""
         << "";
     QTest::newRow("markup of a plain question is text")
-        << "[plain]<p>See the plan.</p><img src=\"plan.png\">{=1 ~2 ~3 ~4}"
+        << "[plain]<p>See the plan.</p><img src=\"plan.png\" alt=\"plan\">{=1 ~2 ~3 ~4}"
+        << ""
         << "";
 }
 
@@ -354,10 +369,12 @@ void GiftTest::htmlPicture()
 {
     QFETCH(QString, gift);
     QFETCH(QString, exhibit);
+    QFETCH(QString, alt);
     ExchangeQuestion q;
     QVERIFY(readOne(gift, q));
     QCOMPARE(q.exhibitName, exhibit);
     QVERIFY(q.exhibitData.isEmpty());
+    QCOMPARE(q.exhibitText, alt);
 }
 
 void GiftTest::titles_data()
@@ -732,6 +749,8 @@ void GiftTest::roundTrip_data()
     q.explanation = QStringLiteral("Look at <it> & see.");
     q.id = 9;
     QTest::newRow("exhibit") << q << false;
+    q.exhibitText = QStringLiteral("Net {A} ~ B = #1: \"x\" & <y>\n\n\tindented\n");
+    QTest::newRow("exhibit with a text over lines") << q << false;
 }
 
 void GiftTest::roundTrip()
@@ -752,6 +771,7 @@ void GiftTest::roundTrip()
     QCOMPARE(back.explanation, question.explanation);
     QCOMPARE(back.id, question.id);
     QCOMPARE(back.exhibitName, question.exhibitName);
+    QCOMPARE(back.exhibitText, question.exhibitText);
     if (!question.id && !question.name.isEmpty() && !question.name.front().isDigit())
         QCOMPARE(back.name, question.name);
     // Written again, the file is the same.

@@ -312,30 +312,39 @@ void MoodleXmlTest::exhibit_data()
     QTest::addColumn<QByteArray>("questionText");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QString>("alt"); // the picture's text alternative
     QTest::newRow("referenced")
         << "<text><![CDATA[<p>See the plan.</p><p><img src=\"@@PLUGINFILE@@/plan.png\" "
            "alt=\"plan\" width=\"300\"></p>]]></text>" +
                pngFile
-        << "plan.png" << png;
+        << "plan.png" << png << "plan";
+    QTest::newRow("alt over lines, with references")
+        << "<text><![CDATA[<img alt=\"Day: Sunday,&#10;Time: 01:00 &amp; &lt;later&gt;\" "
+           "src=\"@@PLUGINFILE@@/plan.png\"><p>See the plan.</p>]]></text>" +
+               pngFile
+        << "plan.png" << png << "Day: Sunday,\nTime: 01:00 & <later>";
     QTest::newRow("percent-encoded name, second file")
         << pngFile +
                "<text><![CDATA[<p>See the plan.</p><img alt=\"\" "
                "src=\"@@PLUGINFILE@@/my%20plan.gif\">]]></text>" +
                gifFile
-        << "my plan.gif" << gif;
+        << "my plan.gif" << gif << "";
     QTest::newRow("not referenced: the first file")
         << "<text><![CDATA[<p>See the plan.</p>]]></text>" + gifFile + pngFile << "my plan.gif"
-        << gif;
-    QTest::newRow("external picture: the first file")
-        << "<text><![CDATA[<p>See the plan.</p><img src=\"https://example.org/x.png\">]]></text>" +
+        << gif << "";
+    // The alt of another picture does not describe the embedded one.
+    QTest::newRow("external picture: the first file, without its alt")
+        << "<text><![CDATA[<p>See the plan.</p><img src=\"https://example.org/x.png\" "
+           "alt=\"a web picture\">]]></text>" +
                pngFile
-        << "plan.png" << png;
+        << "plan.png" << png << "";
     QTest::newRow("referenced but not embedded")
-        << "<text><![CDATA[<p>See the plan.</p><img src=\"@@PLUGINFILE@@/gone.png\">]]></text>" +
+        << "<text><![CDATA[<p>See the plan.</p><img src=\"@@PLUGINFILE@@/gone.png\" "
+           "alt=\"gone\">]]></text>" +
                pngFile
-        << "gone.png" << QByteArray();
+        << "gone.png" << QByteArray() << "";
     QTest::newRow("none") << QByteArray("<text>&lt;p&gt;See the plan.&lt;/p&gt;</text>") << ""
-                          << QByteArray();
+                          << QByteArray() << "";
 }
 
 void MoodleXmlTest::exhibit()
@@ -343,6 +352,7 @@ void MoodleXmlTest::exhibit()
     QFETCH(QByteArray, questionText);
     QFETCH(QString, name);
     QFETCH(QByteArray, data);
+    QFETCH(QString, alt);
     const ExchangeFile file =
         read(quiz("<question type=\"multichoice\"><name><text>P</text></name>"
                   "<questiontext format=\"html\">" +
@@ -352,6 +362,7 @@ void MoodleXmlTest::exhibit()
     QCOMPARE(q.text, QStringLiteral("See the plan."));
     QCOMPARE(q.exhibitName, name);
     QCOMPARE(q.exhibitData, data);
+    QCOMPARE(q.exhibitText, alt);
 }
 
 void MoodleXmlTest::textFormats_data()
@@ -586,6 +597,7 @@ void MoodleXmlTest::writerRoundTrip()
     q.explanation = QStringLiteral("Because \"*\" selects all.\n\n  See the manual.");
     q.exhibitName = QStringLiteral("diagrams/my plan #1.png");
     q.exhibitData = QByteArray("\x89PNG\r\n\x1a\n\0]]>\xff", 13);
+    q.exhibitText = QStringLiteral("Plan \"A\" & <B>\n\n  SEQ SCAN t\tcost ]]> 10");
     questions.append(q);
 
     q = question({}, QStringLiteral("Union & co"), QStringLiteral("multiple_answer"),
@@ -622,6 +634,7 @@ void MoodleXmlTest::writerRoundTrip()
         QCOMPARE(correctFlags(out), correctFlags(in));
         QCOMPARE(out.explanation, in.explanation);
         QCOMPARE(out.exhibitData, in.exhibitData);
+        QCOMPARE(out.exhibitText, in.exhibitText);
     }
     QCOMPARE(file.questions[0].exhibitName, QStringLiteral("my plan #1.png"));
     QVERIFY(file.questions[1].exhibitName.isEmpty());

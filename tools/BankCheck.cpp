@@ -1,5 +1,6 @@
 #include "tools/BankCheck.h"
 
+#include "shell/Exhibit.h"
 #include "store/Database.h"
 #include "store/Limits.h"
 #include "store/SafeFile.h"
@@ -25,6 +26,9 @@ public:
         : m_db(db), m_folder(QFileInfo(bankFile).absoluteDir()), m_edition(edition)
     {
     }
+
+    /// What run() found that leaves the bank usable.
+    const QVector<BankFinding>& notes() const { return m_notes; }
 
     QVector<BankFinding> run()
     {
@@ -135,18 +139,50 @@ private:
     void checkExhibits(int n, const QString& exam)
     {
         QHash<QString, QString> problems; // picture name -> what is wrong, empty when it is fine
+        QHash<QString, QString> textProblems; // the same for its text alternative
         QSqlQuery rows = query(QStringLiteral("SELECT ID, diagram1 FROM %1 WHERE diagram1 IS NOT "
                                               "NULL AND trim(diagram1) <> '' ORDER BY ID")
                                    .arg(exam));
         while (rows.next()) {
             const QString name = rows.value(1).toString().trimmed();
+            const qint64 id = rows.value(0).toLongLong();
             auto found = problems.find(name);
             if (found == problems.end())
                 found = problems.insert(name, pictureProblem(name));
-            if (!found->isEmpty())
-                add(n, rows.value(0).toLongLong(),
-                    QStringLiteral("the exhibit \"%1\" %2").arg(name, *found));
+            if (!found->isEmpty()) {
+                add(n, id, QStringLiteral("the exhibit \"%1\" %2").arg(name, *found));
+                continue;
+            }
+            auto text = textProblems.find(name);
+            if (text == textProblems.end())
+                text = textProblems.insert(name, textProblem(name));
+            if (!text->isEmpty())
+                m_notes.append({n, id, QStringLiteral("the exhibit \"%1\" %2").arg(name, *text)});
         }
+    }
+
+    // Read as the program reads a text alternative.
+    QString textProblem(const QString& picture) const
+    {
+        const QString name = exhibitTextName(picture);
+        const QString unread = QStringLiteral("; a screen reader cannot read it out");
+        if (name.isEmpty())
+            return QStringLiteral("can have no text alternative") + unread;
+        const SafeFile::ReadResult read =
+            SafeFile::readInFolder(m_folder, name, Limits::exhibitTextBytes);
+        switch (read.error) {
+        case SafeFile::ReadError::None:
+            break;
+        case SafeFile::ReadError::NotFound:
+            return QStringLiteral("has no text alternative \"%1\" beside it").arg(name) + unread;
+        default:
+            return QStringLiteral("has a text alternative \"%1\" that cannot be read: %2")
+                       .arg(name, read.reason) +
+                   unread;
+        }
+        if (plainExhibitText(QString::fromUtf8(read.bytes)).isEmpty())
+            return QStringLiteral("has an empty text alternative \"%1\"").arg(name) + unread;
+        return {};
     }
 
     // Read as the programs read an exhibit: a plain file in the bank's folder, never through a
@@ -177,6 +213,7 @@ private:
     QDir m_folder;
     EditionSettings m_edition;
     QVector<BankFinding> m_findings;
+    QVector<BankFinding> m_notes;
 };
 
 } // namespace
@@ -190,11 +227,16 @@ QString BankFinding::toString() const
     return QStringLiteral("exam %1, question %2: %3").arg(exam).arg(*id).arg(text);
 }
 
-QVector<BankFinding> checkBank(const QString& bankFile, const EditionSettings& edition)
+QVector<BankFinding> checkBank(const QString& bankFile, const EditionSettings& edition,
+                               QVector<BankFinding>* notes)
 {
     try {
         Database db = Database::open(bankFile);
-        return Checker(db, bankFile, edition).run();
+        Checker checker(db, bankFile, edition);
+        QVector<BankFinding> findings = checker.run();
+        if (notes)
+            *notes = checker.notes();
+        return findings;
     } catch (const StoreError& e) {
         return {{0, std::nullopt, e.message()}};
     }

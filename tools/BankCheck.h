@@ -21,5 +21,8 @@ struct BankFinding {
 /// correct choice for a single-answer question and at least one for the others, at most ten
 /// categories, every category in every exam table and every question in a category, exhibits
 /// that exist beside the bank and load as pictures, and every answer flag of an exam table No.
-/// An empty result is a clean bank.
-QVector<BankFinding> checkBank(const QString& bankFile, const EditionSettings& edition);
+/// An empty result is a clean bank. `notes`, when given, receives what leaves the bank usable but
+/// that a candidate may miss: an exhibit without a readable text alternative (NAME.txt beside
+/// NAME.png), which a screen reader cannot read out.
+QVector<BankFinding> checkBank(const QString& bankFile, const EditionSettings& edition,
+                               QVector<BankFinding>* notes = nullptr);

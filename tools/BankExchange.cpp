@@ -1,5 +1,6 @@
 #include "tools/BankExchange.h"
 
+#include "shell/Exhibit.h"
 #include "store/Database.h"
 #include "store/Limits.h"
 #include "store/SafeFile.h"
@@ -43,6 +44,7 @@ QString pictureFormat(const QByteArray& bytes)
 struct Picture {
     QString fileName;
     QByteArray bytes;
+    QString text; ///< its text alternative, written beside it; empty for none
 };
 
 // The picture a question brings, loaded and checked; empty with a note when it cannot be used.
@@ -80,7 +82,64 @@ Picture questionPicture(const ExchangeQuestion& q, int exam, int id, const QDir&
             QStringLiteral("\"%1\" is not a picture the program can show").arg(q.exhibitName));
     if (format == QLatin1String("jpeg"))
         format = QStringLiteral("jpg");
-    return {QStringLiteral("exam%1_%2.%3").arg(exam).arg(id).arg(format), bytes};
+    Picture picture{QStringLiteral("exam%1_%2.%3").arg(exam).arg(id).arg(format), bytes,
+                    plainExhibitText(q.exhibitText)};
+    if (picture.text.toUtf8().size() > Limits::exhibitTextBytes) {
+        report.notes.append(
+            QStringLiteral("%1 (question %2): the picture's text alternative is "
+                           "longer than %3, the most the program reads; the "
+                           "picture is kept without it")
+                .arg(q.where, QString::number(id), Limits::megabytes(Limits::exhibitTextBytes)));
+        picture.text.clear();
+    }
+    return picture;
+}
+
+// Whether `a` and `b` name the same file (either may not exist yet).
+bool sameFile(const QString& a, const QString& b)
+{
+    const QFileInfo first(a), second(b);
+    if (QDir::cleanPath(first.absoluteFilePath()) == QDir::cleanPath(second.absoluteFilePath()))
+        return true;
+    return first.exists() && second.exists() &&
+           first.canonicalFilePath() == second.canonicalFilePath();
+}
+
+// What becomes of the text alternative beside one imported picture.
+enum class TextStep { None, Write, Remove };
+
+// The text alternative of `picture` goes beside it as NAME.txt; one there already that belongs
+// to an earlier, different picture of that name is removed, so it never describes the new one.
+// A text that would replace the questions file or the bank is left out with a note.
+TextStep textStep(Picture& picture, const QString& where, int id, const QDir& bankFolder,
+                  const QStringList& keep, ImportReport& report)
+{
+    if (picture.fileName.isEmpty())
+        return TextStep::None;
+    const QString textPath = bankFolder.filePath(exhibitTextName(picture.fileName));
+    for (const QString& kept : keep) {
+        if (!sameFile(textPath, kept))
+            continue;
+        if (!picture.text.isEmpty())
+            report.notes.append(QStringLiteral("%1 (question %2): the picture's text alternative "
+                                               "would replace %3; the picture is kept without it")
+                                    .arg(where, QString::number(id), kept));
+        picture.text.clear();
+        return TextStep::None;
+    }
+    if (!picture.text.isEmpty())
+        return TextStep::Write;
+    const QFileInfo there(textPath);
+    if (there.isSymLink() || !there.isFile())
+        return TextStep::None;
+    const SafeFile::ReadResult old =
+        SafeFile::readInFolder(bankFolder, picture.fileName, Limits::pictureFileBytes);
+    if (old.ok() && old.bytes == picture.bytes)
+        return TextStep::None; // the same picture: its text still fits
+    report.notes.append(QStringLiteral("%1 (question %2): %3, the text of an earlier picture of "
+                                       "that name, was removed")
+                            .arg(where, QString::number(id), textPath));
+    return TextStep::Remove;
 }
 
 // Writes the file at `path` whole, in its folder, never through a link standing under its name.
@@ -112,6 +171,27 @@ QVector<int> questionIds(const QVector<ExchangeQuestion>& questions, ImportRepor
                                        "are numbered 1 to %1 in the order of the file")
                             .arg(questions.size()));
     return ids;
+}
+
+// The text alternative beside a bank's picture, read as the program reads it; a text that is
+// there but cannot be read is left out, with a note in `notes` when given.
+QString exportedText(const QDir& bankFolder, const QString& picture, int exam, qint64 id,
+                     QStringList* notes)
+{
+    const QString name = exhibitTextName(picture);
+    if (name.isEmpty())
+        return {};
+    const SafeFile::ReadResult read =
+        SafeFile::readInFolder(bankFolder, name, Limits::exhibitTextBytes);
+    if (read.ok())
+        return plainExhibitText(QString::fromUtf8(read.bytes));
+    if (read.error != SafeFile::ReadError::NotFound && notes)
+        notes->append(QStringLiteral("exam %1, question %2: the text alternative \"%3\" cannot "
+                                     "be read: %4; the picture is exported without it")
+                          .arg(exam)
+                          .arg(id)
+                          .arg(name, read.reason));
+    return {};
 }
 
 void createBank(const QString& bankFile, const QString& sourcePath, const EditionSettings& edition)
@@ -199,16 +279,29 @@ ImportReport importQuestions(const ExchangeFile& file, const QString& sourcePath
         const QDir sourceFolder = QFileInfo(sourcePath).absoluteDir();
         const QDir bankFolder = QFileInfo(bankFile).absoluteDir();
         QVector<Picture> pictures(file.questions.size());
-        for (int i = 0; i < file.questions.size(); ++i)
+        QVector<TextStep> textSteps(file.questions.size());
+        for (int i = 0; i < file.questions.size(); ++i) {
             pictures[i] = questionPicture(file.questions[i], exam, ids[i], sourceFolder, report);
-        // A link or a folder under a picture's name refuses the import before anything is
-        // written; writing never goes through one either way.
-        for (const Picture& picture : pictures) {
-            const QString path = bankFolder.filePath(picture.fileName);
-            const QString reason = picture.fileName.isEmpty() ? QString() : SafeFile::refusal(path);
-            if (!reason.isEmpty())
-                throw SourceError(QStringLiteral("%1: cannot be written: %2; nothing was imported")
-                                      .arg(path, reason));
+            textSteps[i] = textStep(pictures[i], file.questions[i].where, ids[i], bankFolder,
+                                    {sourcePath, bankFile}, report);
+        }
+        // A link or a folder under a picture's name, or its text's, refuses the import before
+        // anything is written; writing never goes through one either way.
+        for (int i = 0; i < pictures.size(); ++i) {
+            const Picture& picture = pictures[i];
+            if (picture.fileName.isEmpty())
+                continue;
+            QStringList names{picture.fileName};
+            if (textSteps[i] == TextStep::Write)
+                names.append(exhibitTextName(picture.fileName));
+            for (const QString& name : names) {
+                const QString path = bankFolder.filePath(name);
+                const QString reason = SafeFile::refusal(path);
+                if (!reason.isEmpty())
+                    throw SourceError(
+                        QStringLiteral("%1: cannot be written: %2; nothing was imported")
+                            .arg(path, reason));
+            }
         }
 
         db.transaction([&] {
@@ -240,9 +333,17 @@ ImportReport importQuestions(const ExchangeFile& file, const QString& sourcePath
                 insertQuestion(db, exam, row);
             }
             // The pictures go in place last, so a refused import leaves none behind.
-            for (const Picture& picture : pictures)
-                if (!picture.fileName.isEmpty())
-                    writeFile(bankFolder.filePath(picture.fileName), picture.bytes);
+            for (int i = 0; i < pictures.size(); ++i) {
+                const Picture& picture = pictures[i];
+                if (picture.fileName.isEmpty())
+                    continue;
+                writeFile(bankFolder.filePath(picture.fileName), picture.bytes);
+                const QString textPath = bankFolder.filePath(exhibitTextName(picture.fileName));
+                if (textSteps[i] == TextStep::Write)
+                    writeFile(textPath, (picture.text + u'\n').toUtf8());
+                else if (textSteps[i] == TextStep::Remove)
+                    QFile::remove(textPath);
+            }
         });
     } catch (...) {
         if (created)
@@ -305,6 +406,7 @@ QVector<ExchangeQuestion> exportQuestions(const QString& bankFile, int exam, QSt
             if (problem.isEmpty()) {
                 q.exhibitName = picture;
                 q.exhibitData = read.bytes;
+                q.exhibitText = exportedText(bankFolder, picture, exam, id, notes);
             } else if (notes) {
                 notes->append(
                     QStringLiteral("exam %1, question %2: the exhibit \"%3\" %4; the question is "

@@ -110,6 +110,7 @@ void addParsedQuestion(ExchangeFile& file, const ParsedQuestion& question)
     q.explanation = explanation.join(QStringLiteral("\n\n"));
     q.exhibitName = question.exhibitName;
     q.exhibitData = question.exhibitData;
+    q.exhibitText = question.exhibitText;
     requireBankSizedTexts(q, label(question));
     file.questions.append(q);
 }

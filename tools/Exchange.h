@@ -28,6 +28,7 @@ struct ParsedQuestion {
     QString generalFeedback; ///< plain text
     QString exhibitName;     ///< file name of the first picture the question text shows
     QByteArray exhibitData;  ///< that picture's bytes when the file embeds it, else empty
+    QString exhibitText;     ///< that picture's text alternative (its alt), plain text
 };
 
 /// A question in the shape of a bank's row: four choices, the correct ones, one explanation.
@@ -43,6 +44,7 @@ struct ExchangeQuestion {
     QString explanation;
     QString exhibitName;    ///< import: the picture's name in the file; export: diagram1
     QByteArray exhibitData; ///< the picture's bytes, empty when there is none or it is not embedded
+    QString exhibitText;    ///< the picture's text alternative (import: its alt; export: NAME.txt)
 
     bool isSingle() const { return type == QLatin1String("single_answer"); }
 };

@@ -263,11 +263,12 @@ enum class Format { Moodle, Html, Plain, Markdown };
 // Turns one part of a question (text, answer, feedback) into plain text. The source's layout
 // around a part is not part of it, so its ends are trimmed before the escapes are undone; an
 // escaped line break at an end stays.
-QString partText(QStringView raw, Format format, QString* picture = nullptr)
+QString partText(QStringView raw, Format format, QString* picture = nullptr,
+                 QString* pictureAlt = nullptr)
 {
     const QString text = unescape(raw.trimmed());
     if (format == Format::Html)
-        return htmlToText(text, picture);
+        return htmlToText(text, picture, pictureAlt);
     return text;
 }
 
@@ -465,8 +466,9 @@ void finishBlock(ExchangeFile& file, const Block& b, const QString& path, const 
     const Format format = formatAt(b, textStart, path);
     const qsizetype textEnd = b.open >= 0 ? b.open : s.size();
     QString picture;
-    q.text =
-        partText(s.mid(textStart, std::max<qsizetype>(0, textEnd - textStart)), format, &picture);
+    QString pictureAlt;
+    q.text = partText(s.mid(textStart, std::max<qsizetype>(0, textEnd - textStart)), format,
+                      &picture, &pictureAlt);
     if (b.open < 0) {
         q.kind = QStringLiteral("description");
     } else {
@@ -474,11 +476,14 @@ void finishBlock(ExchangeFile& file, const Block& b, const QString& path, const 
         const QStringView after = s.mid(b.close + 1).trimmed();
         if (!after.isEmpty()) {
             QString afterPicture;
-            const QString rest = partText(after, format, &afterPicture);
+            QString afterPictureAlt;
+            const QString rest = partText(after, format, &afterPicture, &afterPictureAlt);
             q.text = q.text.isEmpty() ? QStringLiteral("_____ ") + rest
                                       : q.text + QStringLiteral(" _____ ") + rest;
-            if (picture.isEmpty())
+            if (picture.isEmpty()) {
                 picture = afterPicture;
+                pictureAlt = afterPictureAlt;
+            }
         }
         const QStringView inside = s.mid(b.open + 1, b.close - b.open - 1);
         const RawAnswers raw = splitAnswers(inside);
@@ -508,8 +513,10 @@ void finishBlock(ExchangeFile& file, const Block& b, const QString& path, const 
             q.generalFeedback = general.join(QLatin1String("\n\n"));
         }
     }
-    if (format == Format::Html && namesFileBeside(picture))
+    if (format == Format::Html && namesFileBeside(picture)) {
         q.exhibitName = picture;
+        q.exhibitText = pictureAlt;
+    }
     addParsedQuestion(file, q);
 }
 
@@ -630,8 +637,9 @@ QString writeGift(const QVector<ExchangeQuestion>& questions)
         if (html) {
             QString text = safeHtml(textToHtml(q.text));
             if (!q.exhibitName.isEmpty())
-                text += QStringLiteral("<p><img src=\"%1\" alt=\"\"></p>")
-                            .arg(QFileInfo(q.exhibitName).fileName().toHtmlEscaped());
+                text += QStringLiteral("<p><img src=\"%1\" alt=\"%2\"></p>")
+                            .arg(QFileInfo(q.exhibitName).fileName().toHtmlEscaped(),
+                                 textToAttribute(q.exhibitText));
             out += QLatin1String("[html]") + escape(text);
         } else {
             out += QLatin1String("[plain]") + escape(q.text);

@@ -195,7 +195,7 @@ QString decodeReferences(const QString& text)
 
 } // namespace
 
-QString htmlToText(const QString& html, QString* firstPicture)
+QString htmlToText(const QString& html, QString* firstPicture, QString* firstPictureAlt)
 {
     TextBuilder text;
     int preformatted = 0;
@@ -239,8 +239,12 @@ QString htmlToText(const QString& html, QString* firstPicture)
             if (tag == QLatin1String("br")) {
                 text.lineBreak();
             } else if (tag == QLatin1String("img")) {
-                if (!closing && !pictureFound && firstPicture) {
-                    *firstPicture = decodeReferences(attribute(inside, QStringLiteral("src")));
+                if (!closing && !pictureFound) {
+                    if (firstPicture)
+                        *firstPicture = decodeReferences(attribute(inside, QStringLiteral("src")));
+                    if (firstPictureAlt)
+                        *firstPictureAlt =
+                            decodeReferences(attribute(inside, QStringLiteral("alt")));
                     pictureFound = true;
                 }
             } else if (isParagraphTag(tag)) {
@@ -315,4 +319,25 @@ QString textToHtml(const QString& text)
         lineStart = false;
     }
     return html;
+}
+
+QString textToAttribute(const QString& text)
+{
+    QString value;
+    value.reserve(text.size() + 16);
+    for (const QChar c : text) {
+        if (c == u'&')
+            value += QLatin1String("&amp;");
+        else if (c == u'<')
+            value += QLatin1String("&lt;");
+        else if (c == u'>')
+            value += QLatin1String("&gt;");
+        else if (c == u'"')
+            value += QLatin1String("&quot;");
+        else if (c.isSpace() && c != u' ')
+            value += QStringLiteral("&#%1;").arg(c.unicode());
+        else
+            value += c;
+    }
+    return value;
 }

@@ -6,9 +6,16 @@
 /// references decoded, white space of the markup collapsed as a browser does (kept inside
 /// <pre>); paragraphs, headings, lists and table rows start new lines, paragraphs are separated
 /// by a blank line, <br> breaks a line, a no-break space becomes a space. Script and style
-/// content is dropped. `firstPicture`, when given, receives the src of the first <img>.
-QString htmlToText(const QString& html, QString* firstPicture = nullptr);
+/// content is dropped. `firstPicture`, when given, receives the src of the first <img>, and
+/// `firstPictureAlt` its alt, with character references decoded.
+QString htmlToText(const QString& html, QString* firstPicture = nullptr,
+                   QString* firstPictureAlt = nullptr);
 
 /// Writes plain text as HTML that htmlToText turns back into the same text: special characters
 /// escaped, every line break a <br>, spaces that a browser would collapse written as &#160;.
 QString textToHtml(const QString& text);
+
+/// Writes plain text as the value of a double-quoted HTML attribute (a picture's alt) that
+/// htmlToText reads back as the same text: special characters escaped, line breaks and tabs as
+/// character references, so the value stays on one line.
+QString textToAttribute(const QString& text);

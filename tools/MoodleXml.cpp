@@ -108,9 +108,10 @@ struct RawAnswer {
     RawText feedback;
 };
 
-/// Turns a text of the given Moodle format into plain text. `firstPicture` receives the src of
-/// the first picture of an HTML text.
-QString convertText(const QString& raw, const QString& format, QString* firstPicture = nullptr)
+/// Turns a text of the given Moodle format into plain text. `firstPicture` and `firstPictureAlt`
+/// receive the src and alt of the first picture of an HTML text.
+QString convertText(const QString& raw, const QString& format, QString* firstPicture = nullptr,
+                    QString* firstPictureAlt = nullptr)
 {
     QString text;
     if (format.compare(QLatin1String("plain_text"), Qt::CaseInsensitive) == 0 ||
@@ -120,10 +121,10 @@ QString convertText(const QString& raw, const QString& format, QString* firstPic
         QString html = raw;
         html.replace(QLatin1String("\r\n"), QLatin1String("\n"));
         html.replace(QLatin1Char('\n'), QLatin1String("<br>"));
-        text = htmlToText(html, firstPicture);
+        text = htmlToText(html, firstPicture, firstPictureAlt);
     } else {
         // "html", and what Moodle assumes for a missing or unknown format.
-        text = htmlToText(raw, firstPicture);
+        text = htmlToText(raw, firstPicture, firstPictureAlt);
     }
     return xmlSafe(text).trimmed();
 }
@@ -364,7 +365,8 @@ private:
                 return own.isEmpty() ? fallback : own;
             };
             QString picture;
-            question.text = convertText(questionText.text, format, &picture);
+            QString pictureAlt;
+            question.text = convertText(questionText.text, format, &picture, &pictureAlt);
             question.generalFeedback =
                 convertText(generalFeedback.text, formatOf(generalFeedback.format, format));
             for (const RawAnswer& a : answers) {
@@ -373,15 +375,16 @@ private:
                     {convertText(a.text.text, answerFormat), fractionFromPercent(a.fraction),
                      convertText(a.feedback.text, formatOf(a.feedback.format, answerFormat))});
             }
-            setExhibit(question, picture, questionText.files);
+            setExhibit(question, picture, xmlSafe(pictureAlt), questionText.files);
         }
         addParsedQuestion(file, question);
     }
 
     /// The picture the question text shows: the embedded file its first <img> refers to as
-    /// @@PLUGINFILE@@/NAME, or else the first embedded file. A referenced file that is not
-    /// embedded leaves the name without data, for the importer to report.
-    static void setExhibit(ParsedQuestion& question, const QString& picture,
+    /// @@PLUGINFILE@@/NAME, with that <img>'s alt as its text alternative, or else the first
+    /// embedded file, without one. A referenced file that is not embedded leaves the name
+    /// without data, for the importer to report.
+    static void setExhibit(ParsedQuestion& question, const QString& picture, const QString& alt,
                            const QVector<EmbeddedFile>& files)
     {
         const EmbeddedFile* chosen = nullptr;
@@ -402,6 +405,7 @@ private:
                     filePath += QLatin1Char('/');
                 if (filePath + file.name == reference) {
                     chosen = &file;
+                    question.exhibitText = alt;
                     break;
                 }
             }
@@ -478,8 +482,9 @@ void writeQuestion(QXmlStreamWriter& xml, const ExchangeQuestion& q)
     QString fileName;
     if (!q.exhibitData.isEmpty()) {
         fileName = fileNamePart(xmlSafe(q.exhibitName));
-        html += QStringLiteral("<p><img src=\"%1%2\" alt=\"\"></p>")
-                    .arg(pluginFilePrefix, QString::fromLatin1(QUrl::toPercentEncoding(fileName)));
+        html += QStringLiteral("<p><img src=\"%1%2\" alt=\"%3\"></p>")
+                    .arg(pluginFilePrefix, QString::fromLatin1(QUrl::toPercentEncoding(fileName)),
+                         textToAttribute(xmlSafe(q.exhibitText)));
     }
     startHtmlText(xml, QStringLiteral("questiontext"), html);
     if (!q.exhibitData.isEmpty()) {

@@ -20,9 +20,10 @@ const char* const usage = R"(Usage: tavro_bank build SOURCE_FOLDER BANK_FILE
        tavro_bank --help
 
 build   Builds a question bank file for Corvanti from a readable source folder and draws the
-        exhibit pictures (NAME.png) beside it. The bank and its pictures together form the
-        working directory that tavro_pro (bank file tavro09.mdb) or tavro_demo (tavro009.mdb)
-        runs in. banks/FORMAT.md describes the source format.
+        exhibit pictures (NAME.png) beside it, each with its text alternative (NAME.txt, the
+        picture's content as plain text, read out to a blind candidate). The bank and its
+        pictures together form the working directory that tavro_pro (bank file tavro09.mdb) or
+        tavro_demo (tavro009.mdb) runs in. banks/FORMAT.md describes the source format.
 
           tavro_bank build banks/tavro09 run/pro/tavro09.mdb
 
@@ -32,18 +33,21 @@ import  Puts the multiple-choice questions of a Moodle XML (.xml) or GIFT (.gift
         program cannot show (other types, not four choices) are listed and left out. An import
         that leaves fewer questions than an exam draws is refused and changes nothing. Pictures
         embedded in Moodle XML, or named by a GIFT question's <img> and lying beside the file,
-        become the questions' exhibits, written beside the bank. A questions file larger than
-        64 MB, or one with a text longer than a bank holds, is refused; a picture larger than
-        32 MB is left out with a note.
+        become the questions' exhibits, written beside the bank; an <img>'s alt text becomes
+        the picture's text alternative (examN_ID.txt beside examN_ID.png). A questions file
+        larger than 64 MB, or one with a text longer than a bank holds, is refused; a picture
+        larger than 32 MB, or a text alternative larger than 1 MB, is left out with a note.
 
           tavro_bank import --exam 2 sql-quiz.xml ~/.local/share/corvanti/pro/tavro09.mdb
 
 export  Writes exam N's answer key as Moodle XML (pictures embedded) or GIFT (pictures copied
-        beside the file), by the name of the questions file. Only pictures in the bank's own
-        folder go with it; an exhibit that is not one is left out with a note.
+        beside the file), by the name of the questions file, each picture's text alternative
+        as its alt text. Only pictures in the bank's own folder go with it; an exhibit that is
+        not one is left out with a note.
 
 check   Checks a bank against everything the program relies on and prints each finding with its
-        exam and question; the exit status is 0 only for a clean bank.
+        exam and question; the exit status is 0 only for a clean bank. An exhibit without a
+        readable text alternative is noted, not counted as a finding.
 
 The edition (pro: 3 exams of 60 questions; demo: 1 exam of 20) is taken from the bank's name:
 tavro009.mdb is the demo's, any other name the full program's; --edition says otherwise. A
@@ -147,11 +151,19 @@ int exportKey(const Arguments& a, QTextStream& out)
 
 int check(const Arguments& a, QTextStream& out)
 {
-    const QVector<BankFinding> findings = checkBank(a.files[0], editionFor(a, a.files[0]));
+    QVector<BankFinding> notes;
+    const QVector<BankFinding> findings = checkBank(a.files[0], editionFor(a, a.files[0]), &notes);
     for (const BankFinding& f : findings)
         out << a.files[0] << ": " << f.toString() << "\n";
+    for (const BankFinding& note : notes)
+        out << a.files[0] << ": note: " << note.toString() << "\n";
     if (findings.isEmpty())
-        out << a.files[0] << ": no findings.\n";
+        out << a.files[0] << ": no findings"
+            << (notes.isEmpty()
+                    ? QString()
+                    : QStringLiteral(" (%1)").arg(
+                          counted(notes.size(), QStringLiteral("note"), QStringLiteral("notes"))))
+            << ".\n";
     return findings.isEmpty() ? 0 : 1;
 }
 
