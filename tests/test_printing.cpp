@@ -1,6 +1,7 @@
 // Printing a window: the score sheet and the wrong-answer review go to the printer as the window
 // draws itself, so a PDF printer gets text that can be searched and copied, on a page that the
 // window fills inside a margin. The PDF is read back with pdftotext (poppler-utils).
+// tests/print_cups.sh also prints both windows through a real CUPS queue (cups-pdf).
 #include "app/Windows.h"
 #include "shell/Ops.h"
 #include "shell/SharedState.h"
@@ -8,7 +9,9 @@
 #include "tests/support/TestSupport.h"
 
 #include <QAbstractItemModel>
+#include <QFile>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -68,6 +71,21 @@ QList<PrintedPage> readPdf(const QString& file)
     return pages;
 }
 
+// What in a PDF file asks for transparency: soft masks, opacity below 1, transparency groups.
+// Sent to a PostScript printer, whose language has no transparency, a page with any of them is
+// printed as one picture of the whole page, and its text is lost.
+QStringList transparencyIn(const QByteArray& pdf)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral(R"(/SMask(?!\s*/None)|/(?:CA|ca)\s*([0-9.]+)|/S\s*/Transparency)"));
+    QStringList found;
+    for (const auto& m : pattern.globalMatch(QString::fromLatin1(pdf))) {
+        if (m.captured(1).isEmpty() || m.captured(1).toDouble() < 1)
+            found.append(m.captured());
+    }
+    return found;
+}
+
 // A bank of the edition's draw size whose first question is answered wrongly, with categories
 // of recognisable names.
 void makeScoredBank()
@@ -109,6 +127,20 @@ QStringList gridRows(const QString& window, const QString& grid)
     return rows;
 }
 
+// Shows the score sheet of an exam by "Zofia Quill" whose first answer is wrong and, when that is
+// the window asked for, the wrong-answer review opened from it.
+QWidget* showScored(const QString& window)
+{
+    makeScoredBank();
+    sharedState().ExamMode = 1;
+    sharedState().CandidateName = QStringLiteral("Zofia Quill");
+    if (!windows().show(QStringLiteral("Form3")))
+        return nullptr;
+    if (window == QLatin1String("Form41"))
+        press(QStringLiteral("Form3"), QStringLiteral("CmdAnswers"));
+    return windows().find(window);
+}
+
 } // namespace
 
 class PrintingTest : public QObject {
@@ -118,6 +150,7 @@ private slots:
     void cleanup();
     void windowsPrintAsText_data();
     void windowsPrintAsText();
+    void printsOnTheDefaultPrinter();
 };
 
 void PrintingTest::initTestCase()
@@ -161,14 +194,8 @@ void PrintingTest::windowsPrintAsText()
     QFETCH(QStringList, shown);
     QFETCH(QSize, size);
     WorkingDirectory dir;
-    makeScoredBank();
-    sharedState().ExamMode = 1;
-    sharedState().CandidateName = QStringLiteral("Zofia Quill");
-    QVERIFY(windows().show(QStringLiteral("Form3")));
-    if (window == QLatin1String("Form41"))
-        press(QStringLiteral("Form3"), QStringLiteral("CmdAnswers"));
-    QWidget* printedWindow = windows().find(window);
-    QVERIFY(printedWindow->isVisible());
+    QWidget* printedWindow = showScored(window);
+    QVERIFY(printedWindow && printedWindow->isVisible());
     if (size.isValid()) {
         printedWindow->showNormal();
         printedWindow->resize(size);
@@ -182,6 +209,13 @@ void PrintingTest::windowsPrintAsText()
     printer.setOutputFileName(file);
     Ops::setPrintTarget(&printer);
     press(window, button);
+
+    // Nothing on the page is see-through, so a PostScript printer gets the text as text.
+    QFile pdf(file);
+    QVERIFY(pdf.open(QIODevice::ReadOnly));
+    const QStringList transparent = transparencyIn(pdf.readAll());
+    QVERIFY2(transparent.isEmpty(), qPrintable(QStringLiteral("see-through on the page: ") +
+                                               transparent.join(QStringLiteral(", "))));
 
     const QList<PrintedPage> pages = readPdf(file);
     QCOMPARE(pages.size(), 1);
@@ -222,6 +256,22 @@ void PrintingTest::windowsPrintAsText()
     // A window wider than tall goes on a landscape page.
     QCOMPARE(page.size.width() > page.size.height(),
              printedWindow->width() > printedWindow->height());
+}
+
+void PrintingTest::printsOnTheDefaultPrinter()
+{
+    // tests/print_cups.sh runs this with a CUPS queue of its own as the default printer, and reads
+    // what arrives there: the score sheet, then the wrong-answer review.
+    const QString queue = qEnvironmentVariable("TAVRO_PRINT_QUEUE");
+    if (queue.isEmpty())
+        QSKIP("prints only on the CUPS queue that tests/print_cups.sh sets up");
+    QCOMPARE(QPrinterInfo::defaultPrinterName(), queue);
+    WorkingDirectory dir;
+    QVERIFY(showScored(QStringLiteral("Form3")));
+    press(QStringLiteral("Form3"), QStringLiteral("cmdPrint"));
+    press(QStringLiteral("Form3"), QStringLiteral("CmdAnswers"));
+    QVERIFY(windows().find(QStringLiteral("Form41"))->isVisible());
+    press(QStringLiteral("Form41"), QStringLiteral("cmdPrintQ"));
 }
 
 QTEST_MAIN(PrintingTest)
