@@ -12,10 +12,14 @@
 #include "store/DataSource.h"
 #include "store/Database.h"
 
+#include <functional>
+
 #include <QDate>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QHeaderView>
+#include <QIdentityProxyModel>
 #include <QLabel>
 #include <QLocale>
 #include <QPainter>
@@ -46,10 +50,61 @@ QTableView* grid(const QString& name, QWidget* parent)
     view->horizontalHeader()->hide();
     view->verticalHeader()->hide();
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    view->setSelectionMode(QAbstractItemView::NoSelection);
-    view->setFocusPolicy(Qt::NoFocus);
+    // Tab reaches the grids and the arrows move through their rows, so a screen reader reads
+    // every section's result; the highlight shows only while a grid has the focus.
+    view->setSelectionMode(QAbstractItemView::SingleSelection);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setFocusPolicy(Qt::TabFocus);
+    view->setTabKeyNavigation(false);
     return view;
 }
+
+// A grid's rows as a screen reader reads them: each column has a heading, and each cell says
+// which section it belongs to ("Window functions: 50% correct"), so a row read alone, or a
+// cell of the percentages beside the names, still makes sense. What the grid shows is unchanged.
+class SectionRows : public QIdentityProxyModel {
+public:
+    /// `sections` gives a row's section name; `headings` maps a field name to its heading and
+    /// `spoken` to the pattern of its cells' spoken text (%1 the section, %2 the value).
+    SectionRows(std::function<QString(int)> sections, QHash<QString, QString> headings,
+                QHash<QString, QString> spoken, QObject* parent)
+        : QIdentityProxyModel(parent), m_sections(std::move(sections)),
+          m_headings(std::move(headings)), m_spoken(std::move(spoken))
+    {
+    }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole) {
+            const QString heading = m_headings.value(fieldName(section));
+            if (!heading.isEmpty())
+                return heading;
+        }
+        return QIdentityProxyModel::headerData(section, orientation, role);
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (role == Qt::AccessibleTextRole) {
+            const QString pattern = m_spoken.value(fieldName(index.column()));
+            const QString value = QIdentityProxyModel::data(index, Qt::DisplayRole).toString();
+            if (!pattern.isEmpty() && !value.isEmpty())
+                return pattern.arg(m_sections(index.row()), value);
+        }
+        return QIdentityProxyModel::data(index, role);
+    }
+
+private:
+    QString fieldName(int column) const
+    {
+        return sourceModel() ? sourceModel()->headerData(column, Qt::Horizontal).toString()
+                             : QString();
+    }
+
+    std::function<QString(int)> m_sections;
+    QHash<QString, QString> m_headings;
+    QHash<QString, QString> m_spoken;
+};
 
 } // namespace
 
@@ -88,6 +143,13 @@ ScoreSheet::ScoreSheet() : Window(QStringLiteral("Form3"))
     m_verdict->setMinimumWidth(240);
     setTextColour(m_verdict, darkRed);
     setBold(m_verdict, 12);
+    // The pass mark, the score and the verdict take the focus by Tab, each read with its
+    // caption; a dotted frame shows which one has it.
+    for (QLabel* value : {m_passScore, m_scoreObtained, m_verdict})
+        value->setFocusPolicy(Qt::TabFocus);
+    for (QLabel* value : {m_passScore, m_scoreObtained})
+        value->setStyleSheet(QStringLiteral("QLabel { border: 1px solid transparent; } "
+                                            "QLabel:focus { border: 1px dotted black; }"));
 
     // Working storage of the breakdown, one element per category.
     for (int k = 0; k < maxCategories; ++k) {
@@ -108,12 +170,26 @@ ScoreSheet::ScoreSheet() : Window(QStringLiteral("Form3"))
         m_data[i]->setRecordSource(QString::fromLatin1(sources[i]));
         m_data[i]->setReadOnly(true);
     }
+    auto sectionName = [sections = &m_data[2]->model()](int row) {
+        return sections->value(row, sections->column(QStringLiteral("cat_desc"))).toString();
+    };
     m_grid1 = grid(QStringLiteral("DBGrid1"), this);
     m_grid1->setAccessibleName(QStringLiteral("Sections"));
-    m_grid1->setModel(&m_data[2]->model());
+    m_grid1->setModel(new SectionRows(sectionName,
+                                      {{QStringLiteral("sl_no"), QStringLiteral("No.")},
+                                       {QStringLiteral("cat_desc"), QStringLiteral("Section")}},
+                                      {}, this));
+    static_cast<QIdentityProxyModel*>(m_grid1->model())->setSourceModel(&m_data[2]->model());
     m_grid2 = grid(QStringLiteral("DBGrid2"), this);
     m_grid2->setAccessibleName(QStringLiteral("Percent correct by section"));
-    m_grid2->setModel(&m_data[3]->model());
+    m_grid2->setModel(
+        new SectionRows(sectionName,
+                        {{QStringLiteral("Cat_correct"), QStringLiteral("Correct")},
+                         {QStringLiteral("cat_scores"), QStringLiteral("% Correct")}},
+                        {{QStringLiteral("Cat_correct"), QStringLiteral("%1: %2 correct")},
+                         {QStringLiteral("cat_scores"), QStringLiteral("%1: %2% correct")}},
+                        this));
+    static_cast<QIdentityProxyModel*>(m_grid2->model())->setSourceModel(&m_data[3]->model());
     m_grid2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_grid2->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_grid2->setFixedWidth(90);
@@ -208,6 +284,8 @@ bool ScoreSheet::load()
     if (!m_computed) {
         m_computed = true;
         ComputeScoreSheet();
+        // The score is what a candidate wants to hear first.
+        m_scoreObtained->setFocus();
     }
     return true;
 }

@@ -92,6 +92,8 @@ WrongAnswerReview::WrongAnswerReview(int exam)
                                    QStringLiteral("Choice %1 text").arg(i + 1), this);
         auto* yours = new ShownCheckBox(yourChoiceNames[i],
                                         QStringLiteral("Your choice %1").arg(i + 1), this);
+        correct->describeChoice(QStringLiteral("Correct choice"), i + 1, answer);
+        yours->describeChoice(QStringLiteral("Your choice"), i + 1, answer);
         m_questionData->bind(correct, key + QStringLiteral(".correctanswer%1").arg(i + 1));
         m_questionData->bind(answer, QStringLiteral("answer%1").arg(i + 1));
         m_questionData->bind(yours, table + QStringLiteral(".correctanswer%1").arg(i + 1));

@@ -71,8 +71,14 @@ public:
         s.checkable = true;
         s.checked = box->isChecked();
         s.readOnly = true;
-        s.focusable = false;
         return s;
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name)
+            return static_cast<const ShownCheckBox*>(widget())->spokenName();
+        return QAccessibleWidget::text(t);
     }
 
     QStringList actionNames() const override { return {}; }
@@ -176,8 +182,11 @@ protected:
         case QEvent::MouseButtonRelease:
         case QEvent::MouseButtonDblClick:
         case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-            return true;
+        case QEvent::KeyRelease: {
+            // Tab moves on from the box; nothing else reaches it.
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            return key != Qt::Key_Tab && key != Qt::Key_Backtab;
+        }
         default:
             return false;
         }
@@ -191,8 +200,32 @@ ShownCheckBox::ShownCheckBox(const QString& name, const QString& accessibleName,
 {
     setObjectName(name);
     setAccessibleName(accessibleName);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     installEventFilter(new DisplayOnlyFilter(this));
+}
+
+void ShownCheckBox::describeChoice(const QString& what, int n, const QPlainTextEdit* answer)
+{
+    m_what = what;
+    m_choice = n;
+    m_answer = answer;
+}
+
+QString ShownCheckBox::spokenName() const
+{
+    if (m_choice < 1)
+        return accessibleName();
+    return m_what + u' ' + choiceName(m_choice, m_answer);
+}
+
+QString choiceName(int n, const QPlainTextEdit* answer)
+{
+    constexpr int namedCharacters = 150;
+    const QString letter(QChar(u'A' + n - 1));
+    const QString text =
+        answer ? answer->document()->firstBlock().text().left(namedCharacters * 2).simplified()
+               : QString();
+    return text.isEmpty() ? letter : letter + QStringLiteral(": ") + text.left(namedCharacters);
 }
 
 void tieCaption(QLabel* caption, QWidget* value)
@@ -301,16 +334,10 @@ void ChoiceControls::optionClicked(int n)
 
 void ChoiceControls::nameByAnswers()
 {
-    constexpr int namedCharacters = 150;
     for (int i = 0; i < 4; ++i) {
         if (!answers[i])
             continue;
-        const QString letter(QChar(u'A' + i));
-        const QString answer =
-            answers[i]->document()->firstBlock().text().left(namedCharacters * 2).simplified();
-        const QString name = answer.isEmpty()
-                                 ? letter
-                                 : letter + QStringLiteral(": ") + answer.left(namedCharacters);
+        const QString name = choiceName(i + 1, answers[i]);
         checks[i]->setAccessibleName(name);
         options[i]->setAccessibleName(name);
     }

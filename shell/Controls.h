@@ -41,14 +41,28 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 };
 
-/// A check box that shows a value and takes no input: clicks and keys do nothing, it never
-/// takes the focus, and a screen reader reads it as a read-only check box without a "Toggle"
-/// action, so a value shown here cannot be changed from anywhere.
+/// A check box that shows a value and takes no input: clicks and keys other than Tab do nothing,
+/// and a screen reader reads it as a read-only check box without a "Toggle" action, so a value
+/// shown here cannot be changed from anywhere. Tab reaches it, so a screen reader can read it.
 class ShownCheckBox : public QCheckBox {
     Q_OBJECT
 public:
     ShownCheckBox(const QString& name, const QString& accessibleName, QWidget* parent = nullptr);
+    /// Names the box for a screen reader by what it shows and the choice beside it, as it
+    /// stands when read: "Correct choice A: <the beginning of the answer>".
+    void describeChoice(const QString& what, int n, const QPlainTextEdit* answer);
+    /// The name a screen reader reads.
+    QString spokenName() const;
+
+private:
+    QString m_what;
+    int m_choice = 0;
+    const QPlainTextEdit* m_answer = nullptr;
 };
+
+/// How a choice is named for a screen reader: its letter and the beginning of its answer
+/// ("A: Serializable"), or its letter alone when the answer is empty.
+QString choiceName(int n, const QPlainTextEdit* answer);
 
 /// A text box that shows a text of the bank. Its lines wrap at word boundaries only: Qt's
 /// default also breaks a word longer than a line, and laying out such a word costs time that

@@ -79,6 +79,7 @@ ShowAnswerWindow::ShowAnswerWindow() : Window(QStringLiteral("Form5"))
                                         QStringLiteral("Correct choice %1").arg(i + 1), this);
         auto* answer = makeTextBox(QStringLiteral("text2_%1").arg(i + 2),
                                    QStringLiteral("Choice %1 text").arg(i + 1), this);
+        check->describeChoice(QStringLiteral("Correct choice"), i + 1, answer);
         m_data1->bind(check, QStringLiteral("correctanswer%1").arg(i + 1));
         m_data1->bind(answer, QStringLiteral("answer%1").arg(i + 1));
         choices->addWidget(check, i, 0, Qt::AlignTop);

@@ -469,6 +469,36 @@ void ResultsTest::scoreSheetAndReviewAreReadable()
         accessibleName(control<QPushButton>(QStringLiteral("Form3"), QStringLiteral("CmdExit"))),
         QStringLiteral("Exit"));
 
+    // Tab reaches the pass mark, the score (where the sheet opens), the verdict and both grids,
+    // whose columns have headings and whose cells say which section they are of.
+    QCOMPARE(scoreSheet()->focusWidget(),
+             control<QWidget>(QStringLiteral("Form3"), QStringLiteral("lblScoreObtained")));
+    for (const char* name : {"lblPassScore", "lblScoreObtained", "Label1", "DBGrid1", "DBGrid2"})
+        QVERIFY2(
+            control<QWidget>(QStringLiteral("Form3"), QString::fromLatin1(name))->focusPolicy() &
+                Qt::TabFocus,
+            name);
+    auto* percents = control<QTableView>(QStringLiteral("Form3"), QStringLiteral("DBGrid2"));
+    const QAbstractItemModel* rows = percents->model();
+    int percentColumn = -1;
+    for (int c = 0; c < rows->columnCount(); ++c) {
+        if (rows->headerData(c, Qt::Horizontal).toString() == QLatin1String("% Correct"))
+            percentColumn = c;
+    }
+    QVERIFY(percentColumn >= 0 && !percents->isColumnHidden(percentColumn));
+    const QAbstractItemModel* sections =
+        control<QTableView>(QStringLiteral("Form3"), QStringLiteral("DBGrid1"))->model();
+    QString firstSection;
+    for (int c = 0; c < sections->columnCount(); ++c) {
+        if (sections->headerData(c, Qt::Horizontal).toString() == QLatin1String("Section"))
+            firstSection = sections->data(sections->index(0, c)).toString();
+    }
+    QVERIFY(!firstSection.isEmpty());
+    const QModelIndex firstPercent = rows->index(0, percentColumn);
+    QCOMPARE(
+        rows->data(firstPercent, Qt::AccessibleTextRole).toString(),
+        QStringLiteral("%1: %2% correct").arg(firstSection, rows->data(firstPercent).toString()));
+
     // The wrong-answer review: the choices are read as ticked or not, and no screen reader can
     // tick them.
     press(QStringLiteral("Form3"), QStringLiteral("CmdAnswers"));
@@ -488,8 +518,15 @@ void ResultsTest::scoreSheetAndReviewAreReadable()
         QVERIFY(!doAccessibleAction(box, QAccessibleActionInterface::pressAction()));
         QCOMPARE(box->isChecked(), ticked);
     }
+    // Each is named by what it shows and by the choice beside it, and Tab reaches it.
+    const QString third = shownText(QStringLiteral("Form41"), QStringLiteral("Text4"));
+    QVERIFY(!third.isEmpty());
     QCOMPARE(accessibleName(control<QCheckBox>(QStringLiteral("Form41"), QStringLiteral("ch3"))),
-             QStringLiteral("Correct choice 3"));
+             QStringLiteral("Correct choice C: ") + third);
+    auto* yourThird =
+        control<QCheckBox>(QStringLiteral("Form41"), QStringLiteral("ChkYourChoice3"));
+    QCOMPARE(accessibleName(yourThird), QStringLiteral("Your choice C: ") + third);
+    QVERIFY(yourThird->focusPolicy() & Qt::TabFocus);
     auto* exhibit = control<QAbstractButton>(QStringLiteral("Form41"), QStringLiteral("Picture1"));
     QVERIFY(exhibit);
     QCOMPARE(accessibleName(exhibit), demo ? QStringLiteral("Diagram") : QStringLiteral("Exhibit"));

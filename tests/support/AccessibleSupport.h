@@ -83,7 +83,8 @@ inline QStringList accessibilityFindings(QWidget* window)
         if (takesInput && name.isEmpty() && !qobject_cast<QLabel*>(w))
             findings << QStringLiteral("%1: no name").arg(where);
         if (auto* button = qobject_cast<QAbstractButton*>(w)) {
-            if (!takesInput)
+            QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w);
+            if (!takesInput || (iface && iface->state().readOnly))
                 continue; // shows a value only
             const QString needed = button->isCheckable()
                                        ? QAccessibleActionInterface::toggleAction()
