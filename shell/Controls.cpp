@@ -1,12 +1,14 @@
 #include "shell/Controls.h"
 
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopedValueRollback>
@@ -14,6 +16,7 @@
 #include <QStylePainter>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTimer>
 
 namespace {
 
@@ -96,10 +99,36 @@ QAccessibleInterface* controlsAccessibleFactory(const QString& className, QObjec
     return nullptr;
 }
 
+// A screen reader takes a caret move in a control without the focus as the focus moving there
+// without a word: the move to another question refills every text box, and the question box's
+// caret move, read after the focus has reached it, would silence its announcement. Only the
+// focused control's caret matters to a reader, so the others' moves are not passed on.
+QAccessible::UpdateHandler platformUpdate = nullptr;
+QAccessible::UpdateHandler installedUpdate = nullptr;
+
+void passFocusedCaretMovesOnly(QAccessibleEvent* event)
+{
+    if (event->type() == QAccessible::TextCaretMoved) {
+        auto* control = qobject_cast<QWidget*>(event->object());
+        if (control && QApplication::focusWidget() != control)
+            return;
+    }
+    if (platformUpdate) {
+        platformUpdate(event);
+        return;
+    }
+    // Qt's own handler is no function to call: it is reached with no handler installed.
+    QAccessible::installUpdateHandler(nullptr);
+    QAccessible::updateAccessibility(event);
+    QAccessible::installUpdateHandler(installedUpdate);
+}
+
 // The interfaces above are asked for by each control's own class name, which Qt tries before
 // those of its base classes, so installing them once at start-up is enough.
 const bool controlsAccessibilityInstalled = [] {
     QAccessible::installFactory(controlsAccessibleFactory);
+    installedUpdate = passFocusedCaretMovesOnly;
+    platformUpdate = QAccessible::installUpdateHandler(installedUpdate);
     return true;
 }();
 
@@ -426,9 +455,19 @@ void announceQuestion(QPlainTextEdit* question, int number, int count, QWidget* 
                                     ? QStringLiteral("Question %1 of %2").arg(number).arg(count)
                                     : QStringLiteral("Question %1").arg(number));
     question->moveCursor(QTextCursor::Start);
-    if (question->hasFocus() && returnTo)
-        returnTo->setFocus(Qt::OtherFocusReason);
-    question->setFocus(Qt::OtherFocusReason);
+    if (!question->hasFocus() || !returnTo) {
+        question->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    // A reader reads its events a moment after they happen, and skips a focus change to a
+    // control that has lost the focus again by then: the focus stays on `returnTo` long enough
+    // to be read, then comes back, unless the candidate has moved it meanwhile.
+    returnTo->setFocus(Qt::OtherFocusReason);
+    QTimer::singleShot(questionRefocusMs, question,
+                       [question, returnTo = QPointer<QWidget>(returnTo)] {
+                           if (returnTo && QApplication::focusWidget() == returnTo)
+                               question->setFocus(Qt::OtherFocusReason);
+                       });
 }
 
 BankTextBox* makeTextBox(const QString& name, const QString& accessibleName, QWidget* parent,

@@ -102,8 +102,10 @@ BankTextBox* makeTextBox(const QString& name, const QString& accessibleName, QWi
 /// "Question N of M" ("Question N" when `count` is not known), its caret goes to the start and
 /// it takes the focus, so the reader speaks the number and the question's first line without a
 /// further key. A reader speaks a focus change only when the focus really moves, so a box that
-/// has the focus already hands it to `returnTo` first (the button that moved on).
+/// has the focus already hands it to `returnTo` (the button that moved on) and takes it back
+/// `questionRefocusMs` later.
 void announceQuestion(QPlainTextEdit* question, int number, int count, QWidget* returnTo);
+constexpr int questionRefocusMs = 250;
 /// A label with its control name.
 QLabel* makeLabel(const QString& name, const QString& text, QWidget* parent);
 /// Sets the colour of a control's text.

@@ -1054,7 +1054,7 @@ void TakingTest::everyMoveHandsTheFocusToTheNewQuestion()
     else
         QVERIFY(screen->goToQuestion(number));
     QCOMPARE(sharedState().QuestionNumber, number);
-    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(question));
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(question));
     QCOMPARE(focusIns, 1);
     QCOMPARE(question->accessibleName(),
              QStringLiteral("Question %1 of %2").arg(number).arg(drawSize));
