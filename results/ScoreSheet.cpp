@@ -360,6 +360,17 @@ void ScoreSheet::ComputeScoreSheet()
     if (correct >= 0)
         m_grid2->setColumnWidth(correct, 4);
     m_grid2->horizontalHeader()->setStretchLastSection(true);
+    // Each grid starts on its first section's row, so Tab into it reads that row at once.
+    auto startOnFirstRow = [](QTableView* view, const QString& field) {
+        const auto* rows = static_cast<const RecordModel*>(
+            static_cast<const QIdentityProxyModel*>(view->model())->sourceModel());
+        const int column = rows->column(field);
+        if (rows->rowCount() > 0 && column >= 0)
+            view->setCurrentIndex(view->model()->index(0, column));
+        view->clearSelection();
+    };
+    startOnFirstRow(m_grid1, QStringLiteral("cat_desc"));
+    startOnFirstRow(m_grid2, QStringLiteral("cat_scores"));
 }
 
 void ScoreSheet::cmdPrint_Click()

@@ -3,13 +3,19 @@
 #include "shell/WindowRegistry.h"
 
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QScreen>
+#include <QTimer>
 
 namespace {
 
 // The smallest size a window is ever shown at: room for a caption and a row of buttons.
 constexpr QSize smallestWindow(240, 120);
+
+// How long after a window becomes active its focused control is reported again (see
+// changeEvent).
+constexpr int focusRepeatMs = 150;
 
 // A screen is a frame (or a dialog) to a screen reader, named by its title. A plain widget
 // would be a "filler", whose title a screen reader neither reads nor announces.
@@ -42,6 +48,11 @@ Window::Window(const QString& name, QWidget* parent) : QWidget(parent)
 {
     setObjectName(name);
     setAttribute(Qt::WA_DeleteOnClose, false);
+    // The control that had the focus last, to give it back when the window comes back.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now && now != this && now->window() == this)
+            m_lastFocus = now;
+    });
 }
 
 bool Window::ensureLoaded()
@@ -103,4 +114,27 @@ void Window::closeEvent(QCloseEvent* event)
     // The frame's close control never destroys a window: what it does is the window's choice.
     event->ignore();
     closeRequested();
+}
+
+void Window::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange || !isActiveWindow())
+        return;
+    // A window shown again after being hidden (for an exhibit, say) may come back with the
+    // focus on itself rather than on a control: the control that had it gets it back.
+    QWidget* focused = QApplication::focusWidget();
+    if ((!focused || focused == this) && m_lastFocus && m_lastFocus->isVisibleTo(this) &&
+        m_lastFocus->isEnabled())
+        m_lastFocus->setFocus(Qt::ActiveWindowFocusReason);
+    // Qt reports the focused control as the window comes back, before a screen reader has taken
+    // in the window's activation, so the reader announces the window and not the control. The
+    // focus is reported again a moment later; a reader that heard it already stays silent.
+    QTimer::singleShot(focusRepeatMs, this, [this] {
+        QWidget* now = QApplication::focusWidget();
+        if (!isActiveWindow() || !now || now->window() != this)
+            return;
+        QAccessibleEvent focus(now, QAccessible::Focus);
+        QAccessible::updateAccessibility(&focus);
+    });
 }

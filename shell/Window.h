@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 /// A screen of the program. Its constructor holds the creation steps (controls, connections);
@@ -42,8 +43,10 @@ protected:
     /// so the candidate is never left without a visible window.
     virtual void closeRequested();
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    QPointer<QWidget> m_lastFocus;
     bool m_loaded = false;
     bool m_maximized = false;
     bool m_dialog = false;

@@ -16,6 +16,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QFile>
 #include <QLabel>
@@ -402,6 +403,22 @@ void ResultsTest::reviewOfWrongAnswers()
     QVERIFY(!exhibit->isVisibleTo(form));
     form->cmdNextQ_Click();
     form->cmdNextQ_Click(); // stays on the last
+    QCOMPARE(shownQuestion(), QStringLiteral("Question 3"));
+
+    // Each step is heard: the question box, named by its place among the wrong answers, has
+    // the focus after it, from a button or from the box itself.
+    QApplication::setActiveWindow(form);
+    auto* question = control<QPlainTextEdit>(QStringLiteral("Form41"), QStringLiteral("Text1"));
+    control<QWidget>(QStringLiteral("Form41"), QStringLiteral("cmdPrevQ"))->setFocus();
+    form->cmdPrevQ_Click();
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(question));
+    QCOMPARE(question->accessibleName(), QStringLiteral("Question 2 of 3"));
+    form->cmdPrevQ_Click();
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(question));
+    QCOMPARE(question->accessibleName(), QStringLiteral("Question 1 of 3"));
+    form->cmdNextQ_Click();
+    form->cmdNextQ_Click();
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(question));
     QCOMPARE(shownQuestion(), QStringLiteral("Question 3"));
 
     // Score Report and back: the full edition keeps the place, the demo starts again.

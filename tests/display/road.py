@@ -132,6 +132,10 @@ class Road:
         findings = []
         if not d.normalise(frame.name):
             findings.append(f"a {frame.getRoleName()} without a title")
+        # A window is a frame or a dialog: a screen reader reads neither the title nor the
+        # arrival of a filler or a panel.
+        if frame.getRoleName() not in ("frame", "dialog", "alert"):
+            findings.append(f"a window that is a {frame.getRoleName()}, not a frame or a dialog")
         for a in d.descendants(frame):
             role = a.getRoleName()
             state = a.getState()
@@ -144,9 +148,10 @@ class Road:
                 findings.append(f"a {role} {a.name!r} that cannot be pressed")
             elif role == "label" and not d.text_of(a).strip():
                 findings.append("a label whose text a screen reader cannot read")
-            elif role in ("label", "image", "icon", "panel", "filler") and \
+            elif role in ("image", "icon", "panel", "filler") and \
                     state.contains(pyatspi.STATE_FOCUSABLE) and not d.actions(a):
-                # Takes the focus, so takes keys and clicks, yet offers nothing to press.
+                # Takes the focus, so takes keys and clicks, yet offers nothing to press. (A
+                # label may: a value such as the score is reached by Tab to be read.)
                 findings.append(f"a {role} {a.name!r} that takes the focus without an action")
         if findings:
             raise Failure(f"{title!r} to a screen reader: " + "; ".join(findings))
@@ -409,11 +414,26 @@ class Road:
             wrong = ed["draw"] - ANSWERED_RIGHT
             score = math.floor((ed["draw"] - wrong) / ed["draw"] * 1000)
             wait_for(f"the score {score}/1000", lambda: f"{score}/1000" in d.all_text(sheet))
+            self.values_reached_by_tab(sheet, [f"{score}/1000", "690/1000",
+                                               "Sorry, please try again!"])
             self.stored(1, given)
             self.wrong_answers(sheet)
             sheet = self.look("Score Sheet", maximised=True)
         self.click(sheet, "Exit", role="push button")
         self.look("Corvanti", maximised=True)
+
+    def values_reached_by_tab(self, sheet, values):
+        """The score sheet's values and both grids take the focus, so Tab reaches them."""
+        pyatspi = _pyatspi()
+        controls = list(d.descendants(sheet))
+        for value in values:
+            label = next((a for a in controls if a.getRoleName() == "label" and
+                          d.text_of(a).strip() == value), None)
+            if label is None or not d.has_state(label, pyatspi.STATE_FOCUSABLE):
+                raise Failure(f"the score sheet's {value!r} cannot be reached by Tab")
+        grids = [a for a in controls if a.getRoleName() == "table"]
+        if len(grids) != 2 or not all(d.has_state(g, pyatspi.STATE_FOCUSABLE) for g in grids):
+            raise Failure("the score sheet's section grids cannot be reached by Tab")
 
     def number_reads(self, exam, number):
         wait_for(f"question number {number} readable",
@@ -470,7 +490,10 @@ class Road:
     def open_exhibit(self, exam, title):
         """Moves on to a question that refers to an exhibit and opens the exhibit."""
         ed = self.ed
-        question = find(exam, role="text", name="Question")
+        # The question box is named by its number: "Question 7 of 60".
+        question = wait_for("the question box", lambda: next(
+            (a for a in d.descendants(exam) if a.getRoleName() == "text" and
+             re.match(r"question \d+ of \d+$", d.normalise(a.name))), None))
         next_button = find(exam, role="push button", name="Next Question")
         for _ in range(ed["draw"]):
             if "exhibit" in d.text_of(question).lower():
