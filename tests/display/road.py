@@ -450,10 +450,15 @@ class Road:
         self.click(exam, "Show Answer Now", role="push button")
         shown = self.look(ed["show_answer"], maximised=True, texts=["Explanation"],
                           shot="show-answer" if self.shots and right else None)
+        # Each is named "Correct choice A: <its answer>".
+        def correct_choice(n):
+            prefix = f"correct choice {'ABCD'[n - 1]}".lower()
+            return next(a for a in d.descendants(shown) if a.getRoleName() == "check box" and
+                        d.normalise(a.name).startswith(prefix))
+
         correct = wait_for("the correct choices", lambda: [
             n for n in range(1, 5)
-            if find(shown, name=f"Correct choice {n}").getState().contains(
-                pyatspi.STATE_CHECKED)])
+            if correct_choice(n).getState().contains(pyatspi.STATE_CHECKED)])
         self.click(shown, "Return", role="push button")
         exam = self.look(title, maximised=True)
         chosen = correct if right else [next(n for n in range(1, 5) if n not in correct)]
