@@ -99,36 +99,57 @@ QAccessibleInterface* controlsAccessibleFactory(const QString& className, QObjec
     return nullptr;
 }
 
-// A screen reader takes a caret move in a control without the focus as the focus moving there
-// without a word: the move to another question refills every text box, and the question box's
-// caret move, read after the focus has reached it, would silence its announcement. Only the
-// focused control's caret matters to a reader, so the others' moves are not passed on.
-QAccessible::UpdateHandler platformUpdate = nullptr;
-QAccessible::UpdateHandler installedUpdate = nullptr;
-
-void passFocusedCaretMovesOnly(QAccessibleEvent* event)
-{
-    if (event->type() == QAccessible::TextCaretMoved) {
-        auto* control = qobject_cast<QWidget*>(event->object());
-        if (control && QApplication::focusWidget() != control)
+// A screen reader takes a caret move in a control without the focus, read after the focus has
+// reached it, as the focus moving there without a word: a move to another question refills the
+// text boxes, and the question box, about to take the focus, would be taken as focused in
+// silence. While a box without the focus has its text or caret set, its caret moves are not
+// passed on (only the focused control's caret matters to a reader). Qt's own handler is no
+// function to call: it is reached with no handler installed, so the others go on that way.
+// Installed for those few statements only, since Qt prepares some events (a table's model
+// changes) before it calls a handler, and would prepare them twice.
+class QuietCaretMoves {
+public:
+    explicit QuietCaretMoves(QWidget* box)
+    {
+        if (box->hasFocus() || s_box)
             return;
+        s_box = box;
+        s_previous = QAccessible::installUpdateHandler(&QuietCaretMoves::update);
+        m_installed = true;
     }
-    if (platformUpdate) {
-        platformUpdate(event);
-        return;
+    ~QuietCaretMoves()
+    {
+        if (!m_installed)
+            return;
+        QAccessible::installUpdateHandler(s_previous);
+        s_box = nullptr;
     }
-    // Qt's own handler is no function to call: it is reached with no handler installed.
-    QAccessible::installUpdateHandler(nullptr);
-    QAccessible::updateAccessibility(event);
-    QAccessible::installUpdateHandler(installedUpdate);
-}
+    QuietCaretMoves(const QuietCaretMoves&) = delete;
+    QuietCaretMoves& operator=(const QuietCaretMoves&) = delete;
+
+private:
+    static void update(QAccessibleEvent* event)
+    {
+        if (event->type() == QAccessible::TextCaretMoved && event->object() == s_box)
+            return;
+        if (s_previous) {
+            s_previous(event);
+            return;
+        }
+        QAccessible::installUpdateHandler(nullptr);
+        QAccessible::updateAccessibility(event);
+        QAccessible::installUpdateHandler(&QuietCaretMoves::update);
+    }
+
+    static inline QObject* s_box = nullptr;
+    static inline QAccessible::UpdateHandler s_previous = nullptr;
+    bool m_installed = false;
+};
 
 // The interfaces above are asked for by each control's own class name, which Qt tries before
 // those of its base classes, so installing them once at start-up is enough.
 const bool controlsAccessibilityInstalled = [] {
     QAccessible::installFactory(controlsAccessibleFactory);
-    installedUpdate = passFocusedCaretMovesOnly;
-    platformUpdate = QAccessible::installUpdateHandler(installedUpdate);
     return true;
 }();
 
@@ -420,6 +441,7 @@ QString BankTextBox::bankText() const
 
 void BankTextBox::setBankText(const QString& text)
 {
+    const QuietCaretMoves quiet(this);
     m_shortened = text.size() > shownLimit;
     if (!m_shortened) {
         m_whole.clear();
@@ -454,7 +476,10 @@ void announceQuestion(QPlainTextEdit* question, int number, int count, QWidget* 
     question->setAccessibleName(count > 0
                                     ? QStringLiteral("Question %1 of %2").arg(number).arg(count)
                                     : QStringLiteral("Question %1").arg(number));
-    question->moveCursor(QTextCursor::Start);
+    {
+        const QuietCaretMoves quiet(question);
+        question->moveCursor(QTextCursor::Start);
+    }
     if (!question->hasFocus() || !returnTo) {
         question->setFocus(Qt::OtherFocusReason);
         return;

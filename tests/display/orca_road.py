@@ -217,6 +217,9 @@ class Road:
         self.go_to(2, drawn)
         self.go_to(1, drawn)
         self.tab_to(chosen["name"], chosen["checked"], absent=chosen["unchecked"])
+        # Next from an answer's text box is heard as well.
+        ears.key("Tab", ["Choice 1 text"])
+        self.go_to(2, drawn)
 
         # Every line of a multi-line question can be read with the arrows.
         multi = next(n for n, q in enumerate(drawn, 1)
