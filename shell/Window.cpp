@@ -121,20 +121,23 @@ void Window::changeEvent(QEvent* event)
     QWidget::changeEvent(event);
     if (event->type() != QEvent::ActivationChange || !isActiveWindow())
         return;
-    // A window shown again after being hidden (for an exhibit, say) may come back with the
-    // focus on itself rather than on a control: the control that had it gets it back.
-    QWidget* focused = QApplication::focusWidget();
-    if ((!focused || focused == this) && m_lastFocus && m_lastFocus->isVisibleTo(this) &&
-        m_lastFocus->isEnabled())
-        m_lastFocus->setFocus(Qt::ActiveWindowFocusReason);
     // Qt reports the focused control as the window comes back, before a screen reader has taken
-    // in the window's activation, so the reader announces the window and not the control. The
-    // focus is reported again a moment later; a reader that heard it already stays silent.
+    // in the window's activation, so the reader announces the window and not the control. A
+    // moment later the focus is reported again; a reader that heard it already stays silent.
+    // A window shown again after being hidden (for an exhibit, say) may come back with the
+    // focus on itself rather than on a control: the control that had it gets it back then.
     QTimer::singleShot(focusRepeatMs, this, [this] {
-        QWidget* now = QApplication::focusWidget();
-        if (!isActiveWindow() || !now || now->window() != this)
+        if (!isActiveWindow())
             return;
-        QAccessibleEvent focus(now, QAccessible::Focus);
+        QWidget* focused = QApplication::focusWidget();
+        if ((!focused || focused == this) && m_lastFocus && m_lastFocus->isVisibleTo(this) &&
+            m_lastFocus->isEnabled()) {
+            m_lastFocus->setFocus(Qt::ActiveWindowFocusReason);
+            return;
+        }
+        if (!focused || focused->window() != this)
+            return;
+        QAccessibleEvent focus(focused, QAccessible::Focus);
         QAccessible::updateAccessibility(&focus);
     });
 }
