@@ -231,6 +231,7 @@ protected:
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:
         case QEvent::MouseButtonDblClick:
+            return true;
         case QEvent::KeyPress:
         case QEvent::KeyRelease: {
             // Tab moves on from the box; nothing else reaches it.
