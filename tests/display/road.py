@@ -530,12 +530,12 @@ class Road:
         pyatspi = _pyatspi()
         if self.by == "mouse":
             # The table opens at the question on show: the wheel brings the first row into view,
-            # then a click chooses it. A wheel turn lands a moment later, so a click that found
-            # the row still moving is made again.
+            # then a click chooses it. Qt calls a row under the header "showing", so the wheel
+            # turns every time; it lands a moment later, and a click that found the row still
+            # moving is made again.
             def clicked_first():
-                if not d.has_state(first, pyatspi.STATE_SHOWING):
-                    self.desk.wheel_up(*d.centre(grid))
-                    return False
+                self.desk.wheel_up(*d.centre(grid), clicks=25)
+                time.sleep(0.3)
                 self.desk.click_at(*d.centre(first))
                 return wait_for("the click to land",
                                 lambda: d.has_state(first, pyatspi.STATE_SELECTED), 1.0)
