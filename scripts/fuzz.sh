@@ -58,8 +58,8 @@ PY
 
 for target in exam_source moodle_xml gift bank_file; do
     clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -I"$root" \
-        fuzz/fuzz_$target.cpp tools/BankSource.cpp tools/Exchange.cpp tools/HtmlText.cpp \
-        tools/MoodleXml.cpp tools/Gift.cpp store/Schema.cpp store/Database.cpp \
+        fuzz/fuzz_$target.cpp tools/BankSource.cpp formats/Exchange.cpp formats/HtmlText.cpp \
+        formats/MoodleXml.cpp formats/Gift.cpp store/Schema.cpp store/Database.cpp \
         store/BankGuard.cpp store/SafeFile.cpp \
         store/Recordset.cpp store/ConnectString.cpp -DTAVRO_BANK_PASSWORD='"fuzz"' \
         $qt_flags $(pkg-config --cflags --libs Qt6Sql sqlite3) -o "$out/fuzz_$target"

@@ -8,7 +8,7 @@
 #include "tools/BankCheck.h"
 #include "tools/BankExchange.h"
 #include "tools/BankSource.h"
-#include "tools/HtmlText.h"
+#include "formats/HtmlText.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>

@@ -3,7 +3,7 @@
 // reading back as the same questions.
 #include "store/Limits.h"
 #include "tools/BankSource.h"
-#include "tools/Gift.h"
+#include "formats/Gift.h"
 
 #include <QTest>
 

@@ -2,7 +2,7 @@
 // which questions it skips and why, its report of broken files, and the writer's output.
 #include "store/Limits.h"
 #include "tools/BankSource.h"
-#include "tools/MoodleXml.h"
+#include "formats/MoodleXml.h"
 
 #include <QTest>
 #include <QXmlStreamReader>

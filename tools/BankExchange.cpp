@@ -7,8 +7,8 @@
 #include "store/Schema.h"
 #include "tools/BankBuilder.h"
 #include "tools/BankSource.h"
-#include "tools/Gift.h"
-#include "tools/MoodleXml.h"
+#include "formats/Gift.h"
+#include "formats/MoodleXml.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "editions/Edition.h"
-#include "tools/Exchange.h"
+#include "formats/Exchange.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,25 +1,12 @@
 #pragma once
 
+#include "formats/SourceError.h"
 #include "store/Limits.h"
 
 #include <QMap>
 #include <QString>
 #include <QStringList>
 #include <QVector>
-#include <stdexcept>
-
-/// A mistake in a bank source; the text names the file and line.
-class SourceError : public std::runtime_error {
-public:
-    explicit SourceError(const QString& message)
-        : std::runtime_error(message.toStdString()), m_message(message)
-    {
-    }
-    const QString& message() const { return m_message; }
-
-private:
-    QString m_message;
-};
 
 struct SourceQuestion {
     int id = 0;
@@ -44,12 +31,6 @@ struct BankSource {
     QVector<QVector<SourceQuestion>> exams; ///< exams[0] is exam 1
     QMap<QString, QString> exhibits;        ///< exhibit name -> description text
 };
-
-/// "1 question", "3 questions": a count with its noun, for the bank tool's messages.
-inline QString counted(qsizetype n, const QString& singular, const QString& plural)
-{
-    return QString::number(n) + u' ' + (n == 1 ? singular : plural);
-}
 
 /// The bytes of an input file of at most `maxBytes`. A symbolic link is not followed, and a FIFO
 /// or a device is refused without waiting on it. Throws SourceError naming the file and saying in

@@ -1,10 +1,10 @@
 // Moodle XML quiz files: the reader turns each <question> into a ParsedQuestion and lets
 // addParsedQuestion decide whether the programs can show it; the writer produces a quiz that
 // Moodle imports and that the reader reads back into the same questions.
-#include "tools/MoodleXml.h"
+#include "formats/MoodleXml.h"
 
-#include "tools/BankSource.h"
-#include "tools/HtmlText.h"
+#include "formats/SourceError.h"
+#include "formats/HtmlText.h"
 
 #include <QUrl>
 #include <QXmlStreamReader>

@@ -1,4 +1,4 @@
-#include "tools/HtmlText.h"
+#include "formats/HtmlText.h"
 
 #include <QHash>
 

@@ -1,7 +1,7 @@
-#include "tools/Exchange.h"
+#include "formats/Exchange.h"
 
 #include "store/Limits.h"
-#include "tools/BankSource.h"
+#include "formats/SourceError.h"
 
 #include <QStringList>
 #include <algorithm>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tools/Exchange.h"
+#include "formats/Exchange.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,7 +1,7 @@
-#include "tools/Gift.h"
+#include "formats/Gift.h"
 
-#include "tools/BankSource.h"
-#include "tools/HtmlText.h"
+#include "formats/SourceError.h"
+#include "formats/HtmlText.h"
 
 #include <QFileInfo>
 #include <QStringList>
