@@ -11,31 +11,31 @@
 
 /// One choice of a question read from an exchange file.
 struct ExchangeChoice {
-    QString text;     ///< plain text
-    double fraction;  ///< share of the grade, -1 to 1; above 0 marks a correct choice
-    QString feedback; ///< plain text, may be empty
+    QString text;         ///< plain text
+    double fraction;      ///< share of the grade, -1 to 1; above 0 marks a correct choice
+    QString feedback;     ///< plain text, may be empty
     bool picture = false; ///< the choice shows a picture, which a bank cannot hold as a choice
 };
 
 /// A question as a parser reads it, before the rules of what the programs can show are applied.
 struct ParsedQuestion {
-    QString name;       ///< the question's name or title in the file, for messages; may be empty
-    QString where;      ///< "FILE:LINE" (GIFT) or "FILE: <question> element N" (XML), for messages
-    QString kind;       ///< "multichoice", or the format's name of another question type
+    QString name;  ///< the question's name or title in the file, for messages; may be empty
+    QString where; ///< "FILE:LINE" (GIFT) or "FILE: <question> element N" (XML), for messages
+    QString kind;  ///< "multichoice", or the format's name of another question type
     /// One answer only (option buttons) or several (check boxes). A single-answer question whose
     /// choices give full credit to more than one, or to none, is settled by addParsedQuestion.
     bool single = true;
-    QString idText;     ///< an ID the file gives the question (Moodle idnumber, a numeric name)
-    QString category;   ///< the category's path, parts joined by " / "; empty for none
-    QString text;       ///< plain text
+    QString idText;   ///< an ID the file gives the question (Moodle idnumber, a numeric name)
+    QString category; ///< the category's path, parts joined by " / "; empty for none
+    QString text;     ///< plain text
     QVector<ExchangeChoice> choices;
     QString generalFeedback; ///< plain text
     /// File name of the first picture the question text shows, or its web address (which is
     /// noted and left out, never downloaded).
     QString exhibitName;
-    QByteArray exhibitData;  ///< that picture's bytes when the file embeds it, else empty
-    QString exhibitText;     ///< that picture's text alternative (its alt), plain text
-    QStringList notes;       ///< what the reader changed or left out of a question it keeps
+    QByteArray exhibitData; ///< that picture's bytes when the file embeds it, else empty
+    QString exhibitText;    ///< that picture's text alternative (its alt), plain text
+    QStringList notes;      ///< what the reader changed or left out of a question it keeps
 };
 
 /// A question in the shape of a bank's row: two to four choices, the correct ones, one
@@ -73,6 +73,17 @@ struct ExchangeFile {
     /// picture left out. Each note names the place and the question.
     QStringList notes;
 };
+
+/// Separates the parts of a category path in a category's name: "Databases / SQL / Joins".
+inline constexpr char16_t categorySeparator[] = u" / ";
+
+/// A category's name from the parts of its path in a file, outermost first: the non-empty parts
+/// trimmed and joined with categorySeparator.
+QString categoryFromParts(const QStringList& parts);
+
+/// The Moodle path of a category ("$course$/top/Databases/SQL"), its parts taken apart at
+/// categorySeparator and a slash inside a part doubled.
+QString moodleCategoryPath(const QString& category);
 
 /// The number of choices a bank's row holds: the leading non-empty answer texts.
 int choiceCountOf(const QString (&answers)[4]);

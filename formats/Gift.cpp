@@ -1,7 +1,7 @@
 #include "formats/Gift.h"
 
-#include "formats/SourceError.h"
 #include "formats/HtmlText.h"
+#include "formats/SourceError.h"
 
 #include <QFileInfo>
 #include <QStringList>
@@ -94,9 +94,9 @@ bool namesFileBeside(const QString& src)
     return true;
 }
 
-// "$course$/top/Outer/Inner" names the category "Inner". A "//" is a slash inside a name. The
-// leading context ($course$ and the like) and Moodle's "top" say nothing about the category, so a
-// path of only those names none.
+// "$course$/top/Outer/Inner" names the category "Outer / Inner". A "//" is a slash inside a
+// name. The leading context ($course$ and the like) and Moodle's "top" say nothing about the
+// category, so a path of only those names none.
 QString categoryName(QStringView path)
 {
     QStringList segments;
@@ -121,11 +121,7 @@ QString categoryName(QStringView path)
         ++first;
     if (first < segments.size() && segments[first] == QLatin1String("top"))
         ++first;
-    for (qsizetype i = segments.size() - 1; i >= first; --i) {
-        if (!segments[i].isEmpty())
-            return segments[i];
-    }
-    return {};
+    return categoryFromParts(segments.mid(first));
 }
 
 bool isCommentLine(QStringView line)
@@ -144,7 +140,7 @@ std::optional<QStringView> categoryLine(QStringView line)
 
 // The lines of one question, joined, and where its parts begin and end in that text.
 struct Block {
-    enum class Phase { Lead, Title, Body, Answers, After, AfterBraces };
+    enum class Phase { Lead, Title, Body, Answers, After };
 
     QString src;
     QVector<QPair<qsizetype, int>> lineStarts; ///< position in src, line number in the file
@@ -154,11 +150,10 @@ struct Block {
     qsizetype titleOpen = -1;  ///< the first ':' of the opening "::"
     qsizetype titleClose = -1; ///< the first ':' of the closing "::"
     qsizetype bodyStart = -1;
-    qsizetype open = -1;      ///< the '{' of the answers
-    qsizetype close = -1;     ///< the '}' of the answers
-    qsizetype extraOpen = -1; ///< a '{' after the answers
+    qsizetype open = -1;  ///< the '{' of the answers
+    qsizetype close = -1; ///< the '}' of the answers
 
-    bool inBraces() const { return phase == Phase::Answers || phase == Phase::AfterBraces; }
+    bool inBraces() const { return phase == Phase::Answers; }
 
     bool isEmpty() const { return lineStarts.isEmpty(); }
     int firstLine() const { return lineStarts.first().second; }
@@ -231,25 +226,30 @@ struct Block {
                 } else if (c == u'}') {
                     phase = Phase::After;
                     close = i;
+                } else if (c == u'{') {
+                    // The answers' own { was never closed (or a brace of the text was not
+                    // written as \{): the mistake is where that block starts.
+                    failAt(path, lineAt(open),
+                           QStringLiteral("the { of the answers is not closed with } before "
+                                          "another { at line %1 (a brace in a text is written "
+                                          "\\{)")
+                               .arg(lineAt(i)));
                 }
                 break;
             case Phase::After:
-                // Only one set of answers is read; braces after it are text, but they still
-                // have to pair up.
+                // A question has one set of answers. A second one after it is a question of
+                // its own that lacks the blank line before it, never text of this one.
                 if (c == u'\\') {
                     escaped = true;
                 } else if (c == u'{') {
-                    phase = Phase::AfterBraces;
-                    extraOpen = i;
+                    failAt(path, lineAt(i),
+                           QStringLiteral("a second set of answers in braces, after the "
+                                          "question's answers closed at line %1; is a blank "
+                                          "line missing before this question?")
+                               .arg(lineAt(close)));
                 } else if (c == u'}') {
                     failAt(path, lineAt(i), QStringLiteral("a } without a { before it"));
                 }
-                break;
-            case Phase::AfterBraces:
-                if (c == u'\\')
-                    escaped = true;
-                else if (c == u'}')
-                    phase = Phase::After;
                 break;
             }
             ++i;
@@ -390,25 +390,69 @@ QString kindOf(QStringView inside, const RawAnswers& raw)
             break;
         }
     }
+    if (trimmed.startsWith(u'#') && !trimmed.startsWith(QLatin1String("####")))
+        return QStringLiteral("numerical");
+    // As the format's own reader decides: a wrong answer (~) makes a multiple-choice question,
+    // whatever its answers say ("->" included); only right answers that all pair up with "->"
+    // make a matching one.
+    bool wrong = false;
+    bool right = false;
+    bool arrows = !raw.answers.isEmpty();
+    for (const RawAnswer& a : raw.answers) {
+        (a.mark == u'~' ? wrong : right) = true;
+        arrows = arrows && containsArrow(a.text);
+    }
+    if (wrong)
+        return QStringLiteral("multichoice");
+    if (right && arrows)
+        return QStringLiteral("matching");
     for (const char* value : {"T", "F", "TRUE", "FALSE"}) {
         if (beforeFeedback.compare(QLatin1String(value), Qt::CaseInsensitive) == 0)
             return QStringLiteral("truefalse");
     }
-    if (trimmed.startsWith(u'#') && !trimmed.startsWith(QLatin1String("####")))
-        return QStringLiteral("numerical");
-    bool wrong = false;
-    bool right = false;
-    for (const RawAnswer& a : raw.answers) {
-        if (containsArrow(a.text))
-            return QStringLiteral("matching");
-        (a.mark == u'~' ? wrong : right) = true;
+    // Only general feedback: nothing to answer with but words.
+    if (!right && beforeFeedback.isEmpty())
+        return QStringLiteral("essay");
+    // Right answers, or a bare word ({One}): the answer is typed in.
+    return QStringLiteral("shortanswer");
+}
+
+// {T}, {FALSE#Feedback when wrong#Feedback when right####General feedback}: a statement to
+// call true or false, taken as a two-choice single-answer question "True" / "False".
+void trueFalse(ParsedQuestion& q, QStringView inside, Format format)
+{
+    QStringView body = inside;
+    QStringList general;
+    for (qsizetype i = 0; i + 3 < body.size(); ++i) {
+        if (body[i] == u'\\') {
+            ++i;
+        } else if (body.mid(i, 4) == QLatin1String("####")) {
+            const QString text = partText(body.mid(i + 4), format);
+            if (!text.isEmpty())
+                general.append(text);
+            body = body.left(i);
+            break;
+        }
     }
-    if (wrong)
-        return QStringLiteral("multichoice");
-    if (right)
-        return QStringLiteral("shortanswer");
-    // Only general feedback, or text without any answer mark: nothing to choose from.
-    return QStringLiteral("essay");
+    QVector<QStringView> parts;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < body.size(); ++i) {
+        if (body[i] == u'\\') {
+            ++i;
+        } else if (body[i] == u'#') {
+            parts.append(body.mid(start, i - start));
+            start = i + 1;
+        }
+    }
+    parts.append(body.mid(start));
+    const bool isTrue = parts[0].trimmed().startsWith(u'T', Qt::CaseInsensitive);
+    const QString whenWrong = parts.size() > 1 ? partText(parts[1], format) : QString();
+    const QString whenRight = parts.size() > 2 ? partText(parts[2], format) : QString();
+    q.kind = QStringLiteral("multichoice");
+    q.single = true;
+    q.choices.append({QStringLiteral("True"), isTrue ? 1.0 : 0.0, isTrue ? whenRight : whenWrong});
+    q.choices.append({QStringLiteral("False"), isTrue ? 0.0 : 1.0, isTrue ? whenWrong : whenRight});
+    q.generalFeedback = general.join(QLatin1String("\n\n"));
 }
 
 Format formatAt(const Block& b, qsizetype& pos, const QString& path)
@@ -449,8 +493,6 @@ void finishBlock(ExchangeFile& file, const Block& b, const QString& path, const 
         failAt(path, b.lineAt(b.titleOpen), QStringLiteral("the title is not closed with ::"));
     if (b.phase == Block::Phase::Answers)
         failAt(path, b.lineAt(b.open), QStringLiteral("the { of the answers is not closed with }"));
-    if (b.phase == Block::Phase::AfterBraces)
-        failAt(path, b.lineAt(b.extraOpen), QStringLiteral("a { is not closed with }"));
 
     const QStringView s(b.src);
     ParsedQuestion q;
@@ -497,9 +539,14 @@ void finishBlock(ExchangeFile& file, const Block& b, const QString& path, const 
                 weights.append(takeWeight(text));
                 weighted = weighted || weights.last().has_value();
                 rightMarks += a.mark == u'=' ? 1 : 0;
-                q.choices.append({partText(text, format), 0.0, partText(a.feedback, format)});
+                QString choicePicture;
+                const QString choiceText = partText(text, format, &choicePicture);
+                q.choices.append({choiceText, 0.0, partText(a.feedback, format),
+                                  format == Format::Html && !choicePicture.isEmpty()});
             }
-            q.single = !weighted && rightMarks == 1;
+            // Any right mark makes a single-answer question (several of them are each
+            // accepted); only weights, without one, share the grade among several answers.
+            q.single = rightMarks > 0 || !weighted;
             for (qsizetype i = 0; i < raw.answers.size(); ++i) {
                 const bool right = raw.answers[i].mark == u'=';
                 q.choices[i].fraction = weights[i].value_or(right ? 1.0 : 0.0);
@@ -511,6 +558,8 @@ void finishBlock(ExchangeFile& file, const Block& b, const QString& path, const 
                     general.append(text);
             }
             q.generalFeedback = general.join(QLatin1String("\n\n"));
+        } else if (q.kind == QLatin1String("truefalse")) {
+            trueFalse(q, inside, format);
         }
     }
     if (format == Format::Html && namesFileBeside(picture)) {
@@ -546,6 +595,10 @@ ExchangeFile readGift(const QString& text, const QString& path)
             block.append(line, number, path);
             continue;
         }
+        // A title after a question's answers closed starts the next question, blank line or
+        // not.
+        if (block.phase == Block::Phase::After && line.trimmed().startsWith(QLatin1String("::")))
+            finish();
         if (line.trimmed().isEmpty()) {
             finish();
             continue;
@@ -600,14 +653,17 @@ bool needsHtml(const ExchangeQuestion& q)
 
 QString categoryLineFor(const QString& category)
 {
-    QString name = category;
-    name.replace(u'\n', u' '); // a category line is one line
-    name.replace(QLatin1String("/"), QLatin1String("//"));
-    // A name that starts with a slash would join the separator before it; the space keeps them
-    // apart and is trimmed away by the reader.
-    if (name.startsWith(u'/'))
-        name.prepend(u' ');
-    return QStringLiteral("$CATEGORY: $course$/top/") + name + QLatin1String("\n\n");
+    QString line = QStringLiteral("$CATEGORY: $course$/top");
+    for (QString name : category.split(QString::fromUtf16(categorySeparator))) {
+        name.replace(u'\n', u' '); // a category line is one line
+        name.replace(QLatin1String("/"), QLatin1String("//"));
+        // A name that starts with a slash would join the separator before it; the space keeps
+        // them apart and is trimmed away by the reader.
+        if (name.startsWith(u'/'))
+            name.prepend(u' ');
+        line += u'/' + name;
+    }
+    return line + QLatin1String("\n\n");
 }
 
 } // namespace
@@ -649,15 +705,16 @@ QString writeGift(const QVector<ExchangeQuestion>& questions)
         int correctCount = 0;
         for (const bool c : q.correct)
             correctCount += c ? 1 : 0;
-        for (int i = 0; i < 4; ++i) {
+        const int count = std::clamp(q.choiceCount, 1, 4);
+        for (int i = 0; i < count; ++i) {
             out += u'\t';
             if (q.isSingle())
                 out += q.correct[i] ? u'=' : u'~';
             else
-                out +=
-                    QLatin1String("~%") +
-                    weightText(q.correct[i] ? 100.0 / correctCount : -100.0 / (4 - correctCount)) +
-                    u'%';
+                out += QLatin1String("~%") +
+                       weightText(q.correct[i] ? 100.0 / correctCount
+                                               : -100.0 / (count - correctCount)) +
+                       u'%';
             out += part(q.answers[i]) + u'\n';
         }
         if (!q.explanation.isEmpty())

@@ -3,8 +3,8 @@
 // Moodle imports and that the reader reads back into the same questions.
 #include "formats/MoodleXml.h"
 
-#include "formats/SourceError.h"
 #include "formats/HtmlText.h"
+#include "formats/SourceError.h"
 
 #include <QUrl>
 #include <QXmlStreamReader>
@@ -80,12 +80,10 @@ QString categoryFromPath(const QString& path)
         ++first;
     if (first < parts.size() && parts.at(first).trimmed() == QLatin1String("top"))
         ++first;
-    for (qsizetype i = parts.size() - 1; i >= first; --i) {
-        const QString name = xmlSafe(parts.at(i)).trimmed();
-        if (!name.isEmpty())
-            return name;
-    }
-    return {};
+    QStringList names;
+    for (qsizetype i = first; i < parts.size(); ++i)
+        names.append(xmlSafe(parts.at(i)));
+    return categoryFromParts(names);
 }
 
 /// A file embedded in a question text.
@@ -357,7 +355,13 @@ private:
                 m_category = categoryFromPath(categoryPath);
             return;
         }
-        if (type == QLatin1String("multichoice")) {
+        // A true/false statement is a two-choice single-answer question.
+        const bool trueFalse = type == QLatin1String("truefalse");
+        if (trueFalse) {
+            question.kind = QStringLiteral("multichoice");
+            question.single = true;
+        }
+        if (type == QLatin1String("multichoice") || trueFalse) {
             // Texts without a format of their own take the question text's.
             const QString format =
                 questionText.format.isEmpty() ? QStringLiteral("html") : questionText.format;
@@ -371,9 +375,18 @@ private:
                 convertText(generalFeedback.text, formatOf(generalFeedback.format, format));
             for (const RawAnswer& a : answers) {
                 const QString answerFormat = formatOf(a.text.format, format);
+                QString choicePicture;
+                QString text = convertText(a.text.text, answerFormat, &choicePicture);
+                if (trueFalse) {
+                    const QString word = text.trimmed().toLower();
+                    if (word == QLatin1String("true") || word == QLatin1String("false"))
+                        text = word == QLatin1String("true") ? QStringLiteral("True")
+                                                             : QStringLiteral("False");
+                }
                 question.choices.append(
-                    {convertText(a.text.text, answerFormat), fractionFromPercent(a.fraction),
-                     convertText(a.feedback.text, formatOf(a.feedback.format, answerFormat))});
+                    {text, fractionFromPercent(a.fraction),
+                     convertText(a.feedback.text, formatOf(a.feedback.format, answerFormat)),
+                     !choicePicture.isEmpty()});
             }
             setExhibit(question, picture, xmlSafe(pictureAlt), questionText.files);
         }
@@ -411,6 +424,9 @@ private:
             }
         } else if (!files.isEmpty()) {
             chosen = &files.first();
+        } else if (!picture.isEmpty()) {
+            // A picture elsewhere (a web address): named, for the import to report.
+            question.exhibitName = xmlSafe(picture);
         }
         if (chosen) {
             question.exhibitName = xmlSafe(chosen->name);
@@ -439,10 +455,7 @@ QString percentText(double percent)
 
 QString categoryPath(const QString& category)
 {
-    QString path = QStringLiteral("$course$/top");
-    if (!category.isEmpty())
-        path += QLatin1Char('/') + QString(category).replace(QLatin1Char('/'), QLatin1String("//"));
-    return path;
+    return moodleCategoryPath(category);
 }
 
 /// The last part of a path, "exhibit" when that is empty.
@@ -513,10 +526,11 @@ void writeQuestion(QXmlStreamWriter& xml, const ExchangeQuestion& q)
     const int correctCount = int(std::count(std::begin(q.correct), std::end(q.correct), true));
     const QString right =
         single ? QStringLiteral("100") : percentText(100.0 / std::max(correctCount, 1));
-    const QString wrong = single || correctCount == 0 || correctCount == 4
+    const int count = std::clamp(q.choiceCount, 1, 4);
+    const QString wrong = single || correctCount == 0 || correctCount >= count
                               ? QStringLiteral("0")
-                              : percentText(-100.0 / (4 - correctCount));
-    for (int i = 0; i < 4; ++i) {
+                              : percentText(-100.0 / (count - correctCount));
+    for (int i = 0; i < count; ++i) {
         xml.writeStartElement(QStringLiteral("answer"));
         xml.writeAttribute(QStringLiteral("fraction"), q.correct[i] ? right : wrong);
         xml.writeAttribute(QStringLiteral("format"), QStringLiteral("html"));

@@ -1,9 +1,9 @@
 // GIFT import and export of the bank tool: what the reader makes of Moodle's plain-text question
 // format, which questions it leaves out and why, its report of mistakes, and the writer's output
 // reading back as the same questions.
+#include "formats/Gift.h"
 #include "store/Limits.h"
 #include "tools/BankSource.h"
-#include "formats/Gift.h"
 
 #include <QTest>
 
@@ -53,8 +53,9 @@ ExchangeQuestion question(const QString& text, const QStringList& answers, const
     q.text = text;
     for (int i = 0; i < 4; ++i) {
         q.answers[i] = answers.value(i);
-        q.correct[i] = key[i] == u'1';
+        q.correct[i] = i < key.size() && key[i] == u'1';
     }
+    q.choiceCount = choiceCountOf(q.answers);
     return q;
 }
 
@@ -79,6 +80,9 @@ private slots:
     void titles();
     void missingWord();
     void commentsAndLayout();
+    void titleStartsAQuestion();
+    void partialCredit();
+    void pictureChoice();
     void skipped_data();
     void skipped();
     void mistakes_data();
@@ -126,14 +130,28 @@ void GiftTest::choices_data()
                                                << "multiple_answer"
                                                << "1100"
                                                << "";
-    QTest::newRow("right mark with weight") << "Which?{=%50%a =%50%b ~c ~d}"
-                                            << "multiple_answer"
-                                            << "1100"
-                                            << "";
-    QTest::newRow("right mark without weight beside weights") << "Which?{=a ~%50%b ~%-100%c ~d}"
-                                                              << "multiple_answer"
-                                                              << "1100"
-                                                              << "";
+    // One right mark makes a single-answer question; a partial credit beside it counts as
+    // wrong.
+    QTest::newRow("right mark beside weights") << "Which?{=a ~%50%b ~%-100%c ~d}"
+                                               << "single_answer"
+                                               << "1000"
+                                               << "";
+    QTest::newRow("an arrow in a choice") << "Which?{=a->b ~c ~d}"
+                                          << "single_answer"
+                                          << "100"
+                                          << "a->b|c|d|";
+    QTest::newRow("three choices") << "Which?{~a =b ~c}"
+                                   << "single_answer"
+                                   << "010"
+                                   << "a|b|c|";
+    QTest::newRow("true") << "Which?{T}"
+                          << "single_answer"
+                          << "10"
+                          << "True|False||";
+    QTest::newRow("false spelled out") << "Which?{ false }"
+                                       << "single_answer"
+                                       << "01"
+                                       << "True|False||";
     QTest::newRow("zero weight is not correct") << "Which?{~%0%a ~%100%b ~c ~d}"
                                                 << "multiple_answer"
                                                 << "0100"
@@ -158,7 +176,9 @@ void GiftTest::choices()
     QVERIFY(readOne(gift, q));
     QCOMPARE(q.text, QStringLiteral("Which?"));
     QCOMPARE(q.type, type);
-    QCOMPARE(keyOf(q), key);
+    QCOMPARE(keyOf(q).left(key.size()), key);
+    QVERIFY(!keyOf(q).mid(key.size()).contains(u'1'));
+    QCOMPARE(q.choiceCount, int(key.size()));
     QCOMPARE(answersOf(q), answers.isEmpty() ? QStringLiteral("a|b|c|d") : answers);
 }
 
@@ -167,22 +187,28 @@ void GiftTest::explanation_data()
     QTest::addColumn<QString>("gift");
     QTest::addColumn<QString>("explanation");
 
+    // Every choice's feedback, named by its choice and whether that is correct.
     QTest::newRow("general feedback last") << "Q{=a#Right. ~b#Wrong. ~c ~d ####Because.}"
-                                           << "Because.\n\nRight.";
+                                           << "Because.\n\nA \"a\" (correct): Right.\n\n"
+                                              "B \"b\" (wrong): Wrong.";
     QTest::newRow("general feedback first among the answers")
         << "Q{\n####Because.\n=a\n~b\n~c\n~d\n}"
         << "Because.";
     QTest::newRow("general feedback between answers") << "Q{=a ~b ####Because. ~c#No. ~d}"
-                                                      << "Because.";
-    QTest::newRow("only the correct choices' feedback")
+                                                      << "Because.\n\nC \"c\" (wrong): No.";
+    QTest::newRow("weights")
         << "Q{~%50%a#First. ~%-50%b#No. ~%50%c#Third. ~%-50%d ####Both.}"
-        << "Both.\n\nFirst.\n\nThird.";
+        << "Both.\n\nA \"a\" (correct): First.\n\nB \"b\" (wrong): No.\n\nC \"c\" (correct): "
+           "Third.";
     QTest::newRow("feedback only") << "Q{=a # Right. ~b ~c ~d}"
-                                   << "Right.";
+                                   << "A \"a\" (correct): Right.";
+    QTest::newRow("true/false: feedback when wrong, then when right")
+        << "Q{TRUE#Not so.#Right.####Because.}"
+        << "Because.\n\nA \"True\" (correct): Right.\n\nB \"False\" (wrong): Not so.";
     QTest::newRow("none") << "Q{=a ~b ~c ~d}"
                           << "";
     QTest::newRow("escaped hash is text") << "Q{=a\\#1#Number \\#1. ~b ~c ~d}"
-                                          << "Number #1.";
+                                          << "A \"a#1\" (correct): Number #1.";
 }
 
 void GiftTest::explanation()
@@ -192,7 +218,6 @@ void GiftTest::explanation()
     ExchangeQuestion q;
     QVERIFY(readOne(gift, q));
     QCOMPARE(q.explanation, explanation);
-    QCOMPARE(q.answers[1], QStringLiteral("b"));
 }
 
 void GiftTest::categories_data()
@@ -203,7 +228,7 @@ void GiftTest::categories_data()
     QTest::newRow("course top") << "$course$/top/Networking"
                                 << "Networking";
     QTest::newRow("nested") << "$course$/top/Outer/Inner"
-                            << "Inner";
+                            << "Outer / Inner";
     QTest::newRow("double slash in a name") << "$system$/top/TCP//IP basics"
                                             << "TCP/IP basics";
     QTest::newRow("name ends with a slash") << "$course$/top/Either//"
@@ -355,10 +380,6 @@ void GiftTest::htmlPicture_data()
                                       "src=\"data\\:image/png;base64,iVBORw0KGgo=\">{=1 ~2 ~3 ~4}"
                                    << ""
                                    << "";
-    QTest::newRow("an answer's picture does not count")
-        << "[html]<p>See the plan.</p>{=<img src\\=\"one.png\" alt\\=\"one\"> ~2 ~3 ~4}"
-        << ""
-        << "";
     QTest::newRow("markup of a plain question is text")
         << "[plain]<p>See the plan.</p><img src=\"plan.png\" alt=\"plan\">{=1 ~2 ~3 ~4}"
         << ""
@@ -425,10 +446,6 @@ void GiftTest::missingWord()
 
     QVERIFY(readOne(QStringLiteral("{=Paris ~Rome ~Oslo ~Bern} is the capital of France."), q));
     QCOMPARE(q.text, QStringLiteral("_____ is the capital of France."));
-
-    // Braces after the answers are text; they do not make a second set of answers.
-    QVERIFY(readOne(QStringLiteral("A {=1 ~2 ~3 ~4} and {x} too"), q));
-    QCOMPARE(q.text, QStringLiteral("A _____ and {x} too"));
 }
 
 void GiftTest::commentsAndLayout()
@@ -464,6 +481,51 @@ void GiftTest::commentsAndLayout()
     QCOMPARE(file.questions[2].where, QStringLiteral("q.gift:21"));
 }
 
+void GiftTest::titleStartsAQuestion()
+{
+    // Without the blank line between them, a title after closed answers starts the next one.
+    const ExchangeFile file = read(QStringLiteral("::Q1:: First? {=a ~b ~c ~d}\n"
+                                                  "::Q2:: Second? {~c =d}\n"
+                                                  "// a comment\n"
+                                                  "::Q3:: Third? {=e ~f}"));
+    QCOMPARE(file.questions.size(), 3);
+    QCOMPARE(file.questions[1].name, QStringLiteral("Q2"));
+    QCOMPARE(file.questions[1].text, QStringLiteral("Second?"));
+    QCOMPARE(file.questions[1].where, QStringLiteral("q.gift:2"));
+    QCOMPARE(file.questions[2].where, QStringLiteral("q.gift:4"));
+}
+
+void GiftTest::partialCredit()
+{
+    // As the learning platforms read it: one right answer, Sydney worth half, which counts as
+    // wrong here, and the import says so. Two right marks are each accepted: both make the key.
+    const ExchangeFile file = read(QStringLiteral(
+        "::G1:: Which is the capital of Australia? {=Canberra ~%50%Sydney ~Perth ~Darwin}\n\n"
+        "::G2:: Which is prime? {=2 =3 ~4 ~6}"));
+    QCOMPARE(file.questions.size(), 2);
+    QCOMPARE(file.questions[0].type, QStringLiteral("single_answer"));
+    QCOMPARE(keyOf(file.questions[0]), QStringLiteral("1000"));
+    QCOMPARE(file.questions[1].type, QStringLiteral("multiple_answer"));
+    QCOMPARE(keyOf(file.questions[1]), QStringLiteral("1100"));
+    QCOMPARE(file.notes.size(), 2);
+    QVERIFY2(file.notes[0].startsWith(QStringLiteral("q.gift:1 \"G1\": the partial credit of "
+                                                     "choice B \"Sydney\" (50%)")),
+             qPrintable(file.notes[0]));
+    QVERIFY2(file.notes[1].startsWith(QStringLiteral("q.gift:3 \"G2\": each of A \"2\", B \"3\"")),
+             qPrintable(file.notes[1]));
+}
+
+void GiftTest::pictureChoice()
+{
+    // A bank holds choices as text: a picture as a choice leaves its question out, said so.
+    const ExchangeFile file =
+        read(QStringLiteral("::P::[html]Which plan?{=<img src\\=\"one.png\"> ~2 ~3 ~4}"));
+    QVERIFY(file.questions.isEmpty());
+    QCOMPARE(file.skipped.size(), 1);
+    QCOMPARE(file.skipped[0].reason,
+             QStringLiteral("choice A is a picture; the program shows choices as text"));
+}
+
 void GiftTest::skipped_data()
 {
     QTest::addColumn<QString>("answers");
@@ -473,14 +535,10 @@ void GiftTest::skipped_data()
                            << "essay";
     QTest::newRow("essay with general feedback") << "{####Write about it.}"
                                                  << "essay";
-    QTest::newRow("true") << "{T}"
-                          << "truefalse";
-    QTest::newRow("false with feedback") << "{FALSE#Not so.#Right.}"
-                                         << "truefalse";
-    QTest::newRow("true spelled out, general feedback") << "{ true ####Yes.}"
-                                                        << "truefalse";
     QTest::newRow("short answer") << "{=cat =feline}"
-                                  << "shortanswer";
+                                  << "a shortanswer question";
+    QTest::newRow("short answer, one word") << "{One}"
+                                            << "a shortanswer question";
     QTest::newRow("matching") << "{\n=a -> 1\n=b -> 2\n=c -> 3\n}"
                               << "matching";
     QTest::newRow("numerical") << "{#3.14:0.01}"
@@ -489,8 +547,8 @@ void GiftTest::skipped_data()
                                             << "numerical";
     QTest::newRow("description") << ""
                                  << "description";
-    QTest::newRow("three choices") << "{=a ~b ~c}"
-                                   << "3 choices";
+    QTest::newRow("one choice") << "{~%100%a}"
+                                << "1 choice";
     QTest::newRow("five choices") << "{=a ~b ~c ~d ~e}"
                                   << "5 choices";
     QTest::newRow("no correct one among weights") << "{~%-50%a ~%-50%b ~%0%c ~d}"
@@ -539,9 +597,22 @@ void GiftTest::mistakes_data()
     QTest::newRow("closing brace twice") << "Q1{=a ~b ~c ~d\n}\n}"
                                          << "q.gift:3:"
                                          << "}";
+    // A second set of answers is a question that lacks its blank line, never text.
     QTest::newRow("brace after the answers left open") << "Q1{=a ~b ~c ~d} and {\n\nmore"
                                                        << "q.gift:1:"
-                                                       << "not closed";
+                                                       << "second set of answers";
+    QTest::newRow("next question without a title or a blank line")
+        << "::Q1:: First? {=a ~b ~c ~d}\nSecond? {=c ~d}"
+        << "q.gift:2:"
+        << "blank line missing";
+    QTest::newRow("braces in the text after the answers") << "A {=1 ~2 ~3 ~4} and {x} too"
+                                                          << "q.gift:1:"
+                                                          << "second set";
+    // A stray { is reported where the block it opens starts, not where a later } closes it.
+    QTest::newRow("stray brace in the text")
+        << "::Q0:: Fine {=a ~b}\n\n::Q1:: Stray { here\n\n::Q2:: Fine? {=a ~b}"
+        << "q.gift:3:"
+        << "not closed with } before another { at line 5";
 }
 
 void GiftTest::mistakes()
@@ -724,8 +795,8 @@ void GiftTest::roundTrip_data()
     q = question("Non-ASCII: Größe 東京 😀 naïve", {"Ä", "ß", "東", "😀"}, "1101", "check boxes");
     q.category = QStringLiteral("Ünïcode / 名前");
     QTest::newRow("non-ASCII, other type") << q << true;
-    q = question("", {"", "", "", "x"}, "0001");
-    QTest::newRow("empty texts") << q << true;
+    q = question("", {"x", "y"}, "01");
+    QTest::newRow("empty question, two choices") << q << true;
     q = question("Which?", plain, "1000");
     q.name = QStringLiteral("42");
     QTest::newRow("numeric name without an ID") << q << true;

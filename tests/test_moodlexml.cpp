@@ -1,8 +1,8 @@
 // Moodle XML quiz files: what the reader makes of questions, categories, texts and pictures,
 // which questions it skips and why, its report of broken files, and the writer's output.
+#include "formats/MoodleXml.h"
 #include "store/Limits.h"
 #include "tools/BankSource.h"
-#include "formats/MoodleXml.h"
 
 #include <QTest>
 #include <QXmlStreamReader>
@@ -129,6 +129,8 @@ private slots:
     void exhibit();
     void textFormats_data();
     void textFormats();
+    void keys_data();
+    void keys();
     void skipped_data();
     void skipped();
     void errors_data();
@@ -228,7 +230,10 @@ void MoodleXmlTest::questionFields()
     QCOMPARE(q.answers[2], QStringLiteral("C"));
     QCOMPARE(q.answers[3], QStringLiteral("D"));
     QCOMPARE(correctFlags(q), QStringLiteral("1010"));
-    QCOMPARE(q.explanation, QStringLiteral("Both A and C.\n\nA is right.\n\nC too."));
+    // Each choice's feedback names its choice and says whether it is correct.
+    QCOMPARE(q.explanation, QStringLiteral("Both A and C.\n\nA \"A\" (correct): A is right.\n\n"
+                                           "B \"B\" (wrong): B is wrong.\n\n"
+                                           "C \"C\" (correct): C too."));
     QVERIFY(q.category.isEmpty());
     QVERIFY(q.exhibitName.isEmpty());
 }
@@ -266,12 +271,15 @@ void MoodleXmlTest::categories_data()
     QTest::addColumn<QByteArray>("categoryPath");
     QTest::addColumn<QString>("expected");
     QTest::newRow("course") << QByteArray("$course$/top/Joins and sets") << "Joins and sets";
-    QTest::newRow("last of several") << QByteArray("$course$/top/Databases/Joins") << "Joins";
+    // The whole path: topics that end alike stay apart.
+    QTest::newRow("path of several")
+        << QByteArray("$course$/top/Databases/Joins") << "Databases / Joins";
     QTest::newRow("slash inside a name")
         << QByteArray("$course$/top/Input//output") << "Input/output";
     QTest::newRow("name starting with a slash") << QByteArray("$course$/top///etc") << "/etc";
     QTest::newRow("space around") << QByteArray("$system$/top/  Sets \n") << "Sets";
     QTest::newRow("trailing slash") << QByteArray("$module$/top/Sets/") << "Sets";
+    QTest::newRow("empty part") << QByteArray("$module$/top/Sets//") << "Sets/";
     QTest::newRow("a category named top") << QByteArray("$course$/top/top") << "top";
     QTest::newRow("without context") << QByteArray("top/Old style") << "Old style";
     QTest::newRow("without top") << QByteArray("$cat1$/Legacy") << "Legacy";
@@ -439,18 +447,100 @@ void MoodleXmlTest::textFormats()
     QCOMPARE(file.questions[0].answers[0], choice);
 }
 
+void MoodleXmlTest::keys_data()
+{
+    QTest::addColumn<QByteArray>("question");
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("answers");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("note"); ///< what the import says about it, empty for nothing
+
+    // All or nothing: the full-credit choice is the key; a partial credit counts as wrong.
+    QTest::newRow("partial credit")
+        << multichoice("G1", answer("100", "Canberra") + answer("50", "Sydney") +
+                                 answer("0", "Perth") + answer("0", "Darwin"))
+        << "single_answer"
+        << "Canberra|Sydney|Perth|Darwin"
+        << "1000"
+        << "partial credit of choice B \"Sydney\" (50%) is not kept";
+    QTest::newRow("each of two accepted")
+        << multichoice("Either", answer("100", "2") + answer("100", "3") + answer("0", "4") +
+                                     answer("0", "6"))
+        << "multiple_answer"
+        << "2|3|4|6"
+        << "1100"
+        << "each of A \"2\", B \"3\" is accepted";
+    QTest::newRow("one choice with credit, none full")
+        << multichoice("Half", answer("50", "a") + answer("0", "b") + answer("0", "c"))
+        << "single_answer"
+        << "a|b|c|"
+        << "100"
+        << "only 50% credit";
+    QTest::newRow("multiple keeps every credit")
+        << multichoice("Multi", answer("50", "a") + answer("50", "b") + answer("-100", "c"),
+                       "false")
+        << "multiple_answer"
+        << "a|b|c|"
+        << "110"
+        << "";
+    QTest::newRow("two choices") << multichoice("Two", answer("0", "yes") + answer("100", "no"))
+                                 << "single_answer"
+                                 << "yes|no||"
+                                 << "01"
+                                 << "";
+    QTest::newRow("true/false")
+        << QByteArray("<question type=\"truefalse\"><name><text>Sky is blue</text></name>"
+                      "<questiontext><text>The sky is blue.</text></questiontext>"
+                      "<answer fraction=\"0\"><text>true</text><feedback><text>No: it is "
+                      "not.</text></feedback></answer>"
+                      "<answer fraction=\"100\"><text>false</text></answer></question>\n")
+        << "single_answer"
+        << "True|False||"
+        << "01"
+        << "";
+    QTest::newRow("picture by web address")
+        << QByteArray("<question type=\"multichoice\"><name><text>Web</text></name>"
+                      "<questiontext format=\"html\"><text><![CDATA[<p>Which?</p><img "
+                      "src=\"https://example.com/a.png\">]]></text></questiontext>") +
+               answer("100", "a") + answer("0", "b") + "</question>\n"
+        << "single_answer"
+        << "a|b||"
+        << "10"
+        << "web address (https://example.com/a.png) and was left out";
+}
+
+void MoodleXmlTest::keys()
+{
+    QFETCH(QByteArray, question);
+    QFETCH(QString, type);
+    QFETCH(QString, answers);
+    QFETCH(QString, key);
+    QFETCH(QString, note);
+    const ExchangeFile file = read(quiz(question));
+    QVERIFY2(file.skipped.isEmpty(), qPrintable(file.skipped.value(0).reason));
+    QCOMPARE(file.questions.size(), 1);
+    const ExchangeQuestion& q = file.questions[0];
+    QCOMPARE(q.type, type);
+    QCOMPARE(QStringList({q.answers[0], q.answers[1], q.answers[2], q.answers[3]}).join(u'|'),
+             answers);
+    QCOMPARE(q.choiceCount, int(key.size()));
+    QCOMPARE(correctFlags(q).left(key.size()), key);
+    QVERIFY(!correctFlags(q).mid(key.size()).contains(u'1'));
+    QVERIFY(q.exhibitName.isEmpty());
+    if (note.isEmpty()) {
+        QVERIFY2(file.notes.isEmpty(), qPrintable(file.notes.join(u'\n')));
+    } else {
+        QCOMPARE(file.notes.size(), 1);
+        QVERIFY2(file.notes[0].contains(note), qPrintable(file.notes[0]));
+        QVERIFY2(file.notes[0].startsWith(q.where), qPrintable(file.notes[0]));
+    }
+}
+
 void MoodleXmlTest::skipped_data()
 {
     QTest::addColumn<QByteArray>("question");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("true/false")
-        << QByteArray("<question type=\"truefalse\"><name><text>Sky is blue</text></name>"
-                      "<questiontext><text>The sky is blue.</text></questiontext>"
-                      "<answer fraction=\"100\"><text>true</text></answer>"
-                      "<answer fraction=\"0\"><text>false</text></answer></question>\n")
-        << "Sky is blue"
-        << "truefalse";
     QTest::newRow("essay") << QByteArray("<question type=\"essay\"><name><text>Tell</text></name>"
                                          "</question>\n")
                            << "Tell"
@@ -459,17 +549,25 @@ void MoodleXmlTest::skipped_data()
                                            "</question>\n")
                              << "Bare"
                              << "only multiple-choice";
-    QTest::newRow("three choices")
-        << multichoice("Three", answer("100", "a") + answer("0", "b") + answer("0", "c")) << "Three"
-        << "3 choices";
+    QTest::newRow("one choice") << multichoice("One", answer("100", "a")) << "One"
+                                << "1 choice";
+    QTest::newRow("picture as a choice")
+        << multichoice("Pictures", answer("100", "<![CDATA[<img src=\"@@PLUGINFILE@@/a.png\">]]>") +
+                                       answer("0", "b"))
+        << "Pictures"
+        << "choice A is a picture";
+    QTest::newRow("empty choice") << multichoice("Empty", answer("100", "a") + answer("0", ""))
+                                  << "Empty"
+                                  << "choice B has no text";
+    QTest::newRow("single with only partial credits")
+        << multichoice("Halves", answer("50", "a") + answer("50", "b") + answer("0", "c"))
+        << "Halves"
+        << "no choice gives full credit";
     QTest::newRow("five choices") << multichoice("Five", fourAnswers() + answer("0", "e")) << "Five"
                                   << "5 choices";
-    QTest::newRow("single with two correct")
-        << multichoice("Two right", fourAnswers("0110")) << "Two right"
-        << "2 correct";
     QTest::newRow("single with none correct")
         << multichoice("None right", fourAnswers("0000")) << "None right"
-        << "0 correct";
+        << "no correct choice";
     QTest::newRow("multiple with none correct")
         << multichoice("Multi none", fourAnswers("0000"), "false") << "Multi none"
         << "no correct";

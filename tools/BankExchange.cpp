@@ -387,6 +387,7 @@ QVector<ExchangeQuestion> exportQuestions(const QString& bankFile, int exam, QSt
             q.correct[i] = rows.value(1 + i).toInt() != 0;
             q.answers[i] = rows.value(6 + i).toString();
         }
+        q.choiceCount = choiceCountOf(q.answers);
         q.text = rows.value(5).toString();
         q.explanation = rows.value(10).toString();
         q.type = rows.value(11).toString();
