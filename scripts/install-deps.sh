@@ -10,6 +10,7 @@ packages=(
     fonts-dejavu-core
     clang-format
     sqlite3 libsqlite3-dev
+    libcsv-dev
     python3 gnuplot-nox
     clang libclang-rt-14-dev
     lintian
