@@ -11,6 +11,7 @@ packages=(
     clang-format
     sqlite3 libsqlite3-dev
     libcsv-dev
+    libzip-dev libxml2-utils
     python3 gnuplot-nox
     clang libclang-rt-14-dev
     lintian

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "formats/Exchange.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <utility>
+
+// IMS QTI 2.1: single assessment items and content packages (a zip with imsmanifest.xml and the
+// items and pictures it names).
+
+/// Reads one QTI 2.1 assessmentItem. A choiceInteraction item becomes a question (maxChoices 1
+/// is single-answer, 0 or more than 1 multiple-answer; the key is the correctResponse); an item
+/// with another interaction, or with several, is listed as skipped with the reason. The text of
+/// the item body before the interaction and its prompt make the question text; the first
+/// picture outside the choices is the exhibit, by its src and alt (its bytes are not read);
+/// feedback becomes the explanation. Throws SourceError("PATH:LINE: ...") for a file that is not
+/// well-formed XML or not an assessmentItem. No external entity or DTD is ever read.
+ExchangeFile readQtiItem(const QByteArray& xml, const QString& path);
+
+/// Reads a QTI 2.1 content package held in memory: the items its imsmanifest.xml lists as
+/// resources of type imsqti_item_xmlv2p1, in the manifest's order, each with its exhibit picture
+/// read from the package (a path relative to the item's folder; one outside the package, absolute
+/// or missing is left out with a note). An item file the package lacks is listed as skipped.
+/// Nothing is written to disk. Throws SourceError naming `path` and the entry for a package that
+/// is not a zip, has no manifest, a broken item, an entry larger than the program reads
+/// (Limits::importFileBytes for XML, Limits::pictureFileBytes for a picture), too many entries
+/// or too many bytes in all.
+ExchangeFile readQtiPackage(const QByteArray& zipBytes, const QString& path);
+
+/// Writes one question as a QTI 2.1 assessmentItem that readQtiItem reads back into the same
+/// question: identifier "Q<ID>", a choiceInteraction with choices A to D, the key as the
+/// correctResponse scored by the match_correct template, the explanation as modal feedback, the
+/// exhibit as <img src="images/NAME">.
+QByteArray writeQtiItem(const ExchangeQuestion& q);
+
+/// Writes questions as a QTI 2.1 content package at `path`: one item per question, the exhibit
+/// pictures under images/, an IMS Content Packaging 1.1 manifest. The file is made beside `path`
+/// and renamed onto it; a link or anything but a regular file standing under that name is
+/// refused. Categories have no place in an item and are left out, with one note in `notes`.
+/// Throws SourceError when the package cannot be written.
+void writeQtiPackage(const QVector<ExchangeQuestion>& questions, const QString& path,
+                     QStringList* notes = nullptr);
+
+/// Whether `head`, the start of a file, is an XML document whose root element is a QTI 2.1
+/// assessmentItem.
+bool looksLikeQtiItem(const QByteArray& head);
+
+/// Whether `head`, the start of a file, is a zip archive ("PK\x03\x04").
+bool looksLikeZip(const QByteArray& head);
+
+/// A zip archive in memory holding `entries` (name, bytes) in order, compressed. For the package
+/// writer and for tests that build packages. Throws SourceError when libzip refuses.
+QByteArray zipArchive(const QVector<std::pair<QString, QByteArray>>& entries);
