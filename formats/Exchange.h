@@ -54,6 +54,7 @@ struct ExchangeQuestion {
     QString exhibitName;    ///< import: the picture's name in the file; export: diagram1
     QByteArray exhibitData; ///< the picture's bytes, empty when there is none or it is not embedded
     QString exhibitText;    ///< the picture's text alternative (import: its alt; export: NAME.txt)
+    QString source;         ///< import: the file it was read from, whose folder holds its picture
 
     bool isSingle() const { return type == QLatin1String("single_answer"); }
 };

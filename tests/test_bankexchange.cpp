@@ -1,5 +1,6 @@
 // Questions in and out of a bank through Moodle XML and GIFT, and the check of a bank: what an
 // import writes and refuses, round trips through both formats, and the check's findings.
+#include "formats/HtmlText.h"
 #include "store/Database.h"
 #include "store/Limits.h"
 #include "store/Schema.h"
@@ -8,7 +9,6 @@
 #include "tools/BankCheck.h"
 #include "tools/BankExchange.h"
 #include "tools/BankSource.h"
-#include "formats/HtmlText.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -23,6 +23,13 @@
 #include <sys/stat.h>
 
 namespace {
+
+ImportOptions intoExam(int exam)
+{
+    ImportOptions options;
+    options.exam = exam;
+    return options;
+}
 
 // An edition that draws three questions from each of three exams: small fixtures suffice.
 constexpr EditionSettings smallEdition{"small.mdb", 3, 3, 10, 3, 690};
@@ -108,7 +115,7 @@ QByteArray moodleFixture()
     xml += multichoice(40, QString(), false);
     xml += QStringLiteral(
         "<question type=\"multichoice\"><name><text>Three choices</text></name>"
-        "<questiontext><text>Pick</text></questiontext><single>true</single>"
+        "<questiontext><text>Pick</text></questiontext><single>true</single><idnumber>50</idnumber>"
         "<answer fraction=\"100\"><text>a</text></answer><answer fraction=\"0\"><text>b</text>"
         "</answer><answer fraction=\"0\"><text>c</text></answer></question>\n</quiz>\n");
     return xml.toUtf8();
@@ -145,6 +152,7 @@ private slots:
     void checkNotes_data();
     void checkNotes();
     void commandLine();
+    void importCombinesAppendsAndTries();
     void commandMessages_data();
     void commandMessages();
 
@@ -235,12 +243,13 @@ void BankExchangeTest::importIntoNewBank()
     writeFile(dir.file(QStringLiteral("quiz.xml")), moodleFixture());
     const QString bank = dir.file(QStringLiteral("new/small.mdb"));
     const ExchangeFile file = readExchangeFile(dir.file(QStringLiteral("quiz.xml")));
-    const ImportReport report =
-        importQuestions(file, dir.file(QStringLiteral("quiz.xml")), bank, 2, smallEdition);
-    QCOMPARE(report.imported, 4);
-    QCOMPARE(report.skipped.size(), 2);
+    const ImportReport report = importQuestions(file, dir.file(QStringLiteral("quiz.xml")), bank,
+                                                intoExam(2), smallEdition);
+    QCOMPARE(report.imported, 5);
+    QCOMPARE(report.skipped.size(), 1);
     QCOMPARE(report.skipped[0].name, QStringLiteral("Yes or no"));
-    QCOMPARE(report.skipped[1].name, QStringLiteral("Three choices"));
+    QVERIFY2(report.skipped[0].reason.startsWith(QStringLiteral("0 choices")),
+             qPrintable(report.skipped[0].reason));
     QVERIFY(report.notes.isEmpty());
 
     // Stored in ID order; exam table and key together; categories by first appearance, a
@@ -257,6 +266,7 @@ void BankExchangeTest::importIntoNewBank()
         "20|2|Indexes|single_answer|1|0|0|0||",
         "30|1|Joins|single_answer|1|0|0|0|exam2_30.png|exam2_30.png",
         "40|2|Indexes|multiple_answer|1|1|0|0||",
+        "50|2|Indexes|single_answer|1|0|0|0||",
     };
     QStringList got;
     while (rows.next()) {
@@ -272,7 +282,8 @@ void BankExchangeTest::importIntoNewBank()
     QVERIFY(texts.next());
     QCOMPARE(texts.value(0).toString(), QStringLiteral("Which rows does query 30 return?"));
     QCOMPARE(texts.value(1).toString(), QStringLiteral("Fourth"));
-    QCOMPARE(texts.value(2).toString(), QStringLiteral("General < feedback 30.\n\nRight: first."));
+    QCOMPARE(texts.value(2).toString(),
+             QStringLiteral("General < feedback 30.\n\nA \"First\" (correct): Right: first."));
     texts.finish();
     QCOMPARE(QImage(dir.file(QStringLiteral("new/exam2_30.png"))).pixelColor(0, 0),
              QColor(Qt::blue));
@@ -297,9 +308,9 @@ void BankExchangeTest::importReplacesOneExam()
         gift += QStringLiteral("::%1::Question %1 {=right ~wrong ~other ~last}\n\n").arg(i);
     }
     writeFile(dir.file(QStringLiteral("exam2.gift")), gift.toUtf8());
-    const ImportReport report =
-        importQuestions(readExchangeFile(dir.file(QStringLiteral("exam2.gift"))),
-                        dir.file(QStringLiteral("exam2.gift")), bank, 2, proEditionSettings);
+    const ImportReport report = importQuestions(
+        readExchangeFile(dir.file(QStringLiteral("exam2.gift"))),
+        dir.file(QStringLiteral("exam2.gift")), bank, intoExam(2), proEditionSettings);
     QCOMPARE(report.imported, 60);
 
     QCOMPARE(rowsOf(bank, QStringLiteral("exam11"), QStringLiteral("ID")), exam1);
@@ -334,10 +345,12 @@ void BankExchangeTest::importRefusals_data()
     for (int i = 1; i <= 59; ++i)
         fiftyNine += QStringLiteral("::%1::Q{=a~b~c~d}\n\n").arg(i);
     const QString sixty = fiftyNine + QStringLiteral("::60::Q{=a~b~c~d}\n");
-    QTest::newRow("too few, existing bank")
-        << fiftyNine + QStringLiteral("::60::Q{=a~b~c}\n") << 1 << true
-        << "only 59 of its questions can be taken (1 skipped), fewer than the 60";
-    QTest::newRow("too few, no bank") << fiftyNine << 1 << false << "fewer than the 60";
+    // An exam of any size is written; one without a question would only lose the exam's.
+    QTest::newRow("nothing to take, existing bank")
+        << QStringLiteral("::1::Q{=a}\n\n::2::Q{}\n") << 1 << true
+        << "no question can be taken (2 left out)";
+    QTest::newRow("nothing to take, no bank")
+        << QString() << 1 << false << "no question can be taken";
     QTest::newRow("exam the edition lacks") << sixty << 4 << true << "there is no exam 4";
     QTest::newRow("eleven categories, no bank")
         << elevenCategories << 1 << false << "11 categories, more than the 10";
@@ -358,7 +371,8 @@ void BankExchangeTest::importRefusals()
     writeFile(dir.file(QStringLiteral("q.gift")), source.toUtf8());
     try {
         importQuestions(readExchangeFile(dir.file(QStringLiteral("q.gift"))),
-                        dir.file(QStringLiteral("q.gift")), bank, exam, proEditionSettings);
+                        dir.file(QStringLiteral("q.gift")), bank, intoExam(exam),
+                        proEditionSettings);
         QFAIL("the import was not refused");
     } catch (const SourceError& e) {
         QVERIFY2(e.message().contains(message), qPrintable(e.message()));
@@ -388,7 +402,7 @@ void BankExchangeTest::importNotes()
               "::9::[html]Five<img src=\"to.png\">{=a~b~c~d}\n");
     const ImportReport report = importQuestions(
         readExchangeFile(dir.file(QStringLiteral("q.gift"))), dir.file(QStringLiteral("q.gift")),
-        dir.file(QStringLiteral("b.mdb")), 1, smallEdition);
+        dir.file(QStringLiteral("b.mdb")), intoExam(1), smallEdition);
     QVERIFY2(report.notes.size() == 4, qPrintable(report.notes.join(u'\n')));
     QVERIFY(report.notes[0].contains(QStringLiteral("numbered 1 to 5")));
     QVERIFY(report.notes[1].contains(QStringLiteral("\"gone.png\" was not found")));
@@ -431,7 +445,7 @@ void BankExchangeTest::importWritesNoPictureThroughALink()
     const QString bank = dir.file(QStringLiteral("bank/small.mdb"));
     try {
         importQuestions(readExchangeFile(dir.file(QStringLiteral("q.gift"))),
-                        dir.file(QStringLiteral("q.gift")), bank, 1, smallEdition);
+                        dir.file(QStringLiteral("q.gift")), bank, intoExam(1), smallEdition);
         QFAIL("the import was not refused");
     } catch (const SourceError& e) {
         QVERIFY2(e.message().startsWith(link + QStringLiteral(": cannot be written: it is a "
@@ -496,8 +510,9 @@ void BankExchangeTest::importTextAlternatives()
     const QString file = dir.file(QStringLiteral("quiz.") + format);
     writeFile(file, source.toUtf8());
     QDir().mkdir(dir.file(QStringLiteral("bank")));
-    const ImportReport report = importQuestions(
-        readExchangeFile(file), file, dir.file(QStringLiteral("bank/small.mdb")), 1, smallEdition);
+    const ImportReport report =
+        importQuestions(readExchangeFile(file), file, dir.file(QStringLiteral("bank/small.mdb")),
+                        intoExam(1), smallEdition);
     QVERIFY2(report.notes.isEmpty(), qPrintable(report.notes.join(u'\n')));
     QCOMPARE(fileDigest(dir.file(QStringLiteral("bank/exam1_1.png"))),
              QCryptographicHash::hash(picture, QCryptographicHash::Sha256));
@@ -562,8 +577,8 @@ void BankExchangeTest::importTextBesideAnEarlierFile()
                           .arg(alt)
                           .toUtf8());
     const QByteArray sourceBefore = fileDigest(source);
-    const ImportReport report = importQuestions(readExchangeFile(source), source,
-                                                QStringLiteral("small.mdb"), 1, smallEdition);
+    const ImportReport report = importQuestions(
+        readExchangeFile(source), source, QStringLiteral("small.mdb"), intoExam(1), smallEdition);
     if (note.isEmpty())
         QVERIFY2(report.notes.isEmpty(), qPrintable(report.notes.join(u'\n')));
     else
@@ -718,11 +733,12 @@ void BankExchangeTest::roundTrips()
     QCOMPARE(original.size(), 60);
     writeExchangeFile(original, first);
     ImportReport report =
-        importQuestions(readExchangeFile(first), first, bank1, 3, proEditionSettings);
+        importQuestions(readExchangeFile(first), first, bank1, intoExam(3), proEditionSettings);
     QCOMPARE(report.imported, 60);
     QVERIFY2(report.notes.isEmpty(), qPrintable(report.notes.join(u'\n')));
     writeExchangeFile(exportQuestions(bank1, 3), second);
-    report = importQuestions(readExchangeFile(second), second, bank2, 3, proEditionSettings);
+    report =
+        importQuestions(readExchangeFile(second), second, bank2, intoExam(3), proEditionSettings);
     QVERIFY2(report.notes.isEmpty(), qPrintable(report.notes.join(u'\n')));
 
     for (const QString& table : {QStringLiteral("exam3"), QStringLiteral("exam33")})
@@ -942,6 +958,79 @@ void BankExchangeTest::commandLine()
                  output.contains(QStringLiteral("the exhibit \"e1_grant_script.png\" has no text "
                                                 "alternative")) &&
                  output.contains(QStringLiteral("no findings (1 note).")),
+             qPrintable(output));
+}
+
+void BankExchangeTest::importCombinesAppendsAndTries()
+{
+    WorkingDirectory dir;
+    const QString bank = dir.file(QStringLiteral("mine.mdb"));
+    const auto run = [&](QStringList args, QString& output) {
+        args.prepend(QStringLiteral("import"));
+        QProcess tool;
+        tool.start(QStringLiteral(TAVRO_BANK_TOOL), args);
+        tool.waitForFinished(60000);
+        output = QString::fromUtf8(tool.readAllStandardOutput() + tool.readAllStandardError());
+        return tool.exitCode();
+    };
+    const QString gift = dir.file(QStringLiteral("week1.gift"));
+    const QString aiken = dir.file(QStringLiteral("week2.txt"));
+    writeFile(gift, "$CATEGORY: $course$/top/SQL/Joins\n\n::1:: Inner? {=a ~b ~c}\n\n"
+                    "::2:: Tell {}\n");
+    // A .txt is told GIFT or Aiken by what it holds.
+    writeFile(aiken, "Which is a key?\nA) Primary\nB) Window\nANSWER: A\n");
+    QString output;
+
+    // A dry run lists what would come in and what would not, and writes nothing.
+    QCOMPARE(run({QStringLiteral("--dry-run"), gift, aiken, bank}, output), 0);
+    QVERIFY2(output.contains(QStringLiteral("Skipped %1:5 \"2\": an essay question").arg(gift)) &&
+                 output.contains(QStringLiteral("Would import 2 questions")),
+             qPrintable(output));
+    QVERIFY(!QFileInfo::exists(bank));
+
+    // Two files into a new bank: an exam too small to draw is written, and said so.
+    QCOMPARE(run({gift, aiken, bank}, output), 0);
+    QVERIFY2(output.contains(QStringLiteral("exam 1 has 2 questions; it needs at least 60")),
+             qPrintable(output));
+    QCOMPARE(rowsOf(bank, QStringLiteral("exam11"), QStringLiteral("ID")).size(), 2);
+    QCOMPARE(queryIntOn(bank, QStringLiteral("SELECT count(*) FROM cat WHERE cat_desc = "
+                                             "'SQL / Joins'")),
+             1);
+    QCOMPARE(queryIntOn(bank, QStringLiteral("SELECT count(*) FROM exam11 WHERE answer3 = '' "
+                                             "AND answer4 = '' AND correctanswer1 = 1")),
+             1);
+
+    // Appended, the file's IDs taken by the exam's questions are numbered on.
+    QCOMPARE(run({QStringLiteral("--append"), gift, bank}, output), 0);
+    QVERIFY2(output.contains(QStringLiteral("numbered 3 to 3")), qPrintable(output));
+    QCOMPARE(rowsOf(bank, QStringLiteral("exam11"), QStringLiteral("ID")).size(), 3);
+
+    // Eleven topics that each end in "Level 1" stay apart: refused, named, with ways through.
+    QString topics;
+    for (int i = 1; i <= 11; ++i)
+        topics += QStringLiteral("$CATEGORY: $course$/top/Course/Topic %1/Level 1\n\n"
+                                 "::%1:: Q%1? {=a ~b}\n\n")
+                      .arg(i);
+    const QString many = dir.file(QStringLiteral("topics.gift"));
+    writeFile(many, topics.toUtf8());
+    QCOMPARE(run({many, bank}, output), 1);
+    QVERIFY2(output.contains(QStringLiteral("Course / Topic 11 / Level 1")) &&
+                 output.contains(QStringLiteral("--category-depth")) &&
+                 output.contains(QStringLiteral("nothing was imported")),
+             qPrintable(output));
+    QCOMPARE(rowsOf(bank, QStringLiteral("exam11"), QStringLiteral("ID")).size(), 3);
+    QCOMPARE(run({QStringLiteral("--category"), QStringLiteral("Practice"), many, bank}, output),
+             0);
+    QCOMPARE(queryIntOn(bank, QStringLiteral("SELECT count(*) FROM exam1 WHERE catid + 1 = (SELECT "
+                                             "sl_no FROM cat WHERE cat_desc = 'Practice')")),
+             11);
+
+    // A refused import still lists every question it left out, with the reason.
+    writeFile(gift, "::Open:: Tell {}\n\n::Five:: Q {=a ~b ~c ~d ~e}\n");
+    QCOMPARE(run({gift, bank}, output), 1);
+    QVERIFY2(output.contains(QStringLiteral("\"Open\": an essay question")) &&
+                 output.contains(QStringLiteral("\"Five\": 5 choices")) &&
+                 output.contains(QStringLiteral("no question can be taken")),
              qPrintable(output));
 }
 

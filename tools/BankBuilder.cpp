@@ -175,8 +175,12 @@ QString readableExhibit(const QString& description)
 
 void insertQuestion(Database& db, int n, const QuestionRow& row)
 {
-    const QVariantList texts{row.text,       row.answers[0],  row.answers[1], row.answers[2],
-                             row.answers[3], row.explanation, row.type,       row.diagram};
+    // A choice a question does not have is stored empty, not null, as every reader expects.
+    const auto choice = [&](int c) {
+        return row.answers[c].isNull() ? QStringLiteral("") : row.answers[c];
+    };
+    const QVariantList texts{row.text,  choice(0),       choice(1), choice(2),
+                             choice(3), row.explanation, row.type,  row.diagram};
     db.execute(QStringLiteral("INSERT INTO %1 VALUES (?, 0, 0, 0, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
                    .arg(Schema::examTable(n)),
                QVariantList{row.id} + texts + QVariantList{row.category, row.categoryName});

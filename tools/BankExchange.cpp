@@ -1,5 +1,10 @@
 #include "tools/BankExchange.h"
 
+#include "formats/Aiken.h"
+#include "formats/Csv.h"
+#include "formats/Gift.h"
+#include "formats/MoodleXml.h"
+#include "formats/Qti.h"
 #include "shell/Exhibit.h"
 #include "store/Database.h"
 #include "store/Limits.h"
@@ -7,8 +12,6 @@
 #include "store/Schema.h"
 #include "tools/BankBuilder.h"
 #include "tools/BankSource.h"
-#include "formats/Gift.h"
-#include "formats/MoodleXml.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -48,9 +51,9 @@ struct Picture {
 };
 
 // The picture a question brings, loaded and checked; empty with a note when it cannot be used.
-Picture questionPicture(const ExchangeQuestion& q, int exam, int id, const QDir& sourceFolder,
-                        ImportReport& report)
+Picture questionPicture(const ExchangeQuestion& q, int exam, int id, ImportReport& report)
 {
+    const QDir sourceFolder = QFileInfo(q.source).absoluteDir();
     if (q.exhibitName.isEmpty())
         return {};
     const auto leaveOut = [&](const QString& why) {
@@ -61,7 +64,7 @@ Picture questionPicture(const ExchangeQuestion& q, int exam, int id, const QDir&
     };
     QByteArray bytes = q.exhibitData;
     if (bytes.isEmpty()) {
-        // A GIFT file names its pictures; they lie beside it.
+        // A GIFT, Aiken or CSV file names its pictures; they lie beside it.
         const SafeFile::ReadResult read =
             SafeFile::readInFolder(sourceFolder, q.exhibitName, Limits::pictureFileBytes);
         if (read.error == SafeFile::ReadError::NotFound ||
@@ -151,13 +154,15 @@ void writeFile(const QString& path, const QByteArray& bytes)
         throw SourceError(QStringLiteral("%1: cannot be written: %2").arg(path, reason));
 }
 
-// IDs as the file gives them when every question has its own; otherwise 1, 2, 3... in file order.
-QVector<int> questionIds(const QVector<ExchangeQuestion>& questions, ImportReport& report)
+// IDs as the file gives them when every question has its own and none is taken by a question
+// the exam keeps; otherwise numbered on from the highest kept one, in the order of the file.
+QVector<int> questionIds(const QVector<ExchangeQuestion>& questions, const QSet<int>& taken,
+                         ImportReport& report)
 {
     QVector<int> ids;
     QSet<int> seen;
     for (const ExchangeQuestion& q : questions) {
-        if (!q.id || seen.contains(*q.id))
+        if (!q.id || seen.contains(*q.id) || taken.contains(*q.id))
             break;
         seen.insert(*q.id);
         ids.append(*q.id);
@@ -165,12 +170,34 @@ QVector<int> questionIds(const QVector<ExchangeQuestion>& questions, ImportRepor
     if (ids.size() == questions.size())
         return ids;
     ids.clear();
-    for (int i = 1; i <= questions.size(); ++i)
-        ids.append(i);
-    report.notes.append(QStringLiteral("not every question has an ID of its own; the questions "
-                                       "are numbered 1 to %1 in the order of the file")
-                            .arg(questions.size()));
+    const int first = taken.isEmpty() ? 1 : *std::max_element(taken.begin(), taken.end()) + 1;
+    for (int i = 0; i < questions.size(); ++i)
+        ids.append(first + i);
+    report.notes.append(
+        (taken.isEmpty() ? QStringLiteral("not every question has an ID of its own; the "
+                                          "questions are numbered %1 to %2 in the order of the "
+                                          "file")
+                         : QStringLiteral("the questions' IDs are not all their own or are taken "
+                                          "by questions of the exam; the new questions are "
+                                          "numbered %1 to %2 in the order of the file"))
+            .arg(first)
+            .arg(first + questions.size() - 1));
     return ids;
+}
+
+// The category a question goes into: the one named for all, or the last `depth` parts of its
+// path, or its whole path; the default for none.
+QString categoryFor(const ExchangeQuestion& q, const ImportOptions& options)
+{
+    if (!options.category.trimmed().isEmpty())
+        return options.category.trimmed();
+    if (q.category.isEmpty())
+        return defaultCategory;
+    if (options.categoryDepth <= 0)
+        return q.category;
+    const QString separator = QString::fromUtf16(categorySeparator);
+    const QStringList parts = q.category.split(separator);
+    return parts.mid(std::max<qsizetype>(0, parts.size() - options.categoryDepth)).join(separator);
 }
 
 // The text alternative beside a bank's picture, read as the program reads it; a text that is
@@ -206,85 +233,178 @@ void createBank(const QString& bankFile, const QString& sourcePath, const Editio
 
 } // namespace
 
-ExchangeFormat exchangeFormatOf(const QString& path, const QByteArray& head)
+std::optional<ExchangeFormat> exchangeFormatNamed(const QString& name)
+{
+    const QString n = name.trimmed().toLower();
+    if (n == QLatin1String("moodle") || n == QLatin1String("xml"))
+        return ExchangeFormat::MoodleXml;
+    if (n == QLatin1String("gift"))
+        return ExchangeFormat::Gift;
+    if (n == QLatin1String("aiken"))
+        return ExchangeFormat::Aiken;
+    if (n == QLatin1String("csv"))
+        return ExchangeFormat::Csv;
+    if (n == QLatin1String("qti"))
+        return ExchangeFormat::Qti;
+    return std::nullopt;
+}
+
+ExchangeFormat importFormatOf(const QString& path, const QByteArray& bytes)
+{
+    if (looksLikeZip(bytes))
+        return ExchangeFormat::Qti;
+    QByteArray start = bytes.left(4096);
+    if (start.startsWith("\xEF\xBB\xBF"))
+        start = start.mid(3);
+    if (start.trimmed().startsWith('<'))
+        return looksLikeQtiItem(bytes) ? ExchangeFormat::Qti : ExchangeFormat::MoodleXml;
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == QLatin1String("gift"))
+        return ExchangeFormat::Gift;
+    if (suffix == QLatin1String("csv") || looksLikeCsv(start))
+        return ExchangeFormat::Csv;
+    if (looksLikeAiken(QString::fromUtf8(bytes)))
+        return ExchangeFormat::Aiken;
+    return ExchangeFormat::Gift;
+}
+
+ExchangeFormat exportFormatOf(const QString& path)
 {
     const QString suffix = QFileInfo(path).suffix().toLower();
     if (suffix == QLatin1String("xml"))
         return ExchangeFormat::MoodleXml;
-    if (suffix == QLatin1String("gift") || suffix == QLatin1String("txt"))
-        return ExchangeFormat::Gift;
-    QByteArray start = head.left(64);
-    if (start.startsWith("\xEF\xBB\xBF"))
-        start = start.mid(3);
-    return start.trimmed().startsWith('<') ? ExchangeFormat::MoodleXml : ExchangeFormat::Gift;
+    if (suffix == QLatin1String("csv"))
+        return ExchangeFormat::Csv;
+    if (suffix == QLatin1String("zip"))
+        return ExchangeFormat::Qti;
+    if (suffix == QLatin1String("aiken"))
+        return ExchangeFormat::Aiken;
+    return ExchangeFormat::Gift;
 }
 
-ExchangeFile readExchangeFile(const QString& path)
+ExchangeFile readExchangeFile(const QString& path, std::optional<ExchangeFormat> format)
 {
     const QByteArray bytes = readInputFile(path);
-    if (exchangeFormatOf(path, bytes) == ExchangeFormat::MoodleXml)
-        return readMoodleXml(bytes, path);
-    return readGift(QString::fromUtf8(bytes), path);
+    ExchangeFile file;
+    switch (format.value_or(importFormatOf(path, bytes))) {
+    case ExchangeFormat::MoodleXml:
+        file = readMoodleXml(bytes, path);
+        break;
+    case ExchangeFormat::Gift:
+        file = readGift(QString::fromUtf8(bytes), path);
+        break;
+    case ExchangeFormat::Aiken:
+        file = readAiken(QString::fromUtf8(bytes), path);
+        break;
+    case ExchangeFormat::Csv:
+        file = readCsv(bytes, path);
+        break;
+    case ExchangeFormat::Qti:
+        file = looksLikeZip(bytes) ? readQtiPackage(bytes, path) : readQtiItem(bytes, path);
+        break;
+    }
+    for (ExchangeQuestion& q : file.questions)
+        q.source = path;
+    return file;
+}
+
+void appendExchangeFile(ExchangeFile& into, const ExchangeFile& file)
+{
+    into.questions += file.questions;
+    into.skipped += file.skipped;
+    into.notes += file.notes;
 }
 
 ImportReport importQuestions(const ExchangeFile& file, const QString& sourcePath,
-                             const QString& bankFile, int exam, const EditionSettings& edition)
+                             const QString& bankFile, const ImportOptions& options,
+                             const EditionSettings& edition)
 {
+    const int exam = options.exam;
     ImportReport report;
     report.skipped = file.skipped;
+    report.notes = file.notes;
     if (exam < 1 || exam > edition.ExamCount)
         throw SourceError(QStringLiteral("%1: there is no exam %2; the bank has exams 1 to %3")
                               .arg(bankFile)
                               .arg(exam)
                               .arg(edition.ExamCount));
-    if (file.questions.size() < edition.DrawSize)
-        throw SourceError(
-            QStringLiteral("%1: only %2 of its questions can be taken (%3 skipped), fewer than "
-                           "the %4 an exam draws; nothing was imported")
-                .arg(sourcePath)
-                .arg(file.questions.size())
-                .arg(file.skipped.size())
-                .arg(edition.DrawSize));
+    if (file.questions.isEmpty())
+        throw SourceError(QStringLiteral("no question can be taken (%1); nothing was imported")
+                              .arg(counted(file.skipped.size(), QStringLiteral("left out"),
+                                           QStringLiteral("left out"))));
 
-    const QVector<int> ids = questionIds(file.questions, report);
-    QVector<int> order(file.questions.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::sort(order.begin(), order.end(), [&](int a, int b) { return ids[a] < ids[b]; });
-
+    // What the bank holds already: its categories by position, and with an append the IDs
+    // of the exam's questions.
     const bool created = !QFileInfo::exists(bankFile);
-    if (created)
-        createBank(bankFile, sourcePath, edition);
-    try {
+    QStringList categories;
+    QSet<int> taken;
+    if (!created) {
         Database db = Database::open(bankFile);
-        // The bank's categories by position; the file's new ones come after them.
-        QStringList categories;
         QSqlQuery rows = db.query(QStringLiteral("SELECT cat_desc FROM cat ORDER BY sl_no"));
         while (rows.next())
             categories.append(rows.value(0).toString());
         rows.finish();
-        const int existing = int(categories.size());
-        for (const ExchangeQuestion& q : file.questions) {
-            const QString name = q.category.isEmpty() ? defaultCategory : q.category;
-            if (!categories.contains(name))
-                categories.append(name);
+        if (options.append && !db.storedTableName(Schema::keyTable(exam)).isEmpty()) {
+            QSqlQuery ids =
+                db.query(QStringLiteral("SELECT ID FROM %1").arg(Schema::keyTable(exam)));
+            while (ids.next())
+                taken.insert(ids.value(0).toInt());
         }
-        if (categories.size() > maxCategories)
-            throw SourceError(
-                QStringLiteral("%1: the bank would have %2 categories, more than the %3 a score "
-                               "sheet shows; nothing was imported")
-                    .arg(sourcePath)
-                    .arg(categories.size())
-                    .arg(maxCategories));
+    }
+    const QVector<int> ids = questionIds(file.questions, taken, report);
+    QVector<int> order(file.questions.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&](int a, int b) { return ids[a] < ids[b]; });
 
-        const QDir sourceFolder = QFileInfo(sourcePath).absoluteDir();
-        const QDir bankFolder = QFileInfo(bankFile).absoluteDir();
-        QVector<Picture> pictures(file.questions.size());
-        QVector<TextStep> textSteps(file.questions.size());
-        for (int i = 0; i < file.questions.size(); ++i) {
-            pictures[i] = questionPicture(file.questions[i], exam, ids[i], sourceFolder, report);
-            textSteps[i] = textStep(pictures[i], file.questions[i].where, ids[i], bankFolder,
-                                    {sourcePath, bankFile}, report);
-        }
+    // The file's new categories come after the bank's; more than a score sheet shows are named,
+    // with the ways through.
+    const int existing = int(categories.size());
+    QStringList categoryOf;
+    for (const ExchangeQuestion& q : file.questions) {
+        categoryOf.append(categoryFor(q, options));
+        if (!categories.contains(categoryOf.last()))
+            categories.append(categoryOf.last());
+    }
+    if (categories.size() > maxCategories)
+        throw SourceError(
+            QStringLiteral("the bank would have %1 categories, more than the %2 a score sheet "
+                           "shows; new ones: %3. Import with --category-depth 1 to keep the last "
+                           "part of each category's path (2 the last two), or with --category "
+                           "NAME to put every question in one; nothing was imported")
+                .arg(categories.size())
+                .arg(maxCategories)
+                .arg(QStringList(categories.mid(existing)).join(QLatin1String("; "))));
+
+    report.examSize = int(taken.size() + file.questions.size());
+    if (report.examSize < edition.DrawSize)
+        report.notes.append(QStringLiteral("exam %1 has %2; it needs at least %3 to be drawn as "
+                                           "an exam; practice sessions take any number")
+                                .arg(exam)
+                                .arg(counted(report.examSize, QStringLiteral("question"),
+                                             QStringLiteral("questions")))
+                                .arg(edition.DrawSize));
+
+    const QDir bankFolder = QFileInfo(bankFile).absoluteDir();
+    QVector<Picture> pictures(file.questions.size());
+    QVector<TextStep> textSteps(file.questions.size());
+    QStringList keep{bankFile};
+    for (const ExchangeQuestion& q : file.questions) {
+        if (!q.source.isEmpty() && !keep.contains(q.source))
+            keep.append(q.source);
+    }
+    for (int i = 0; i < file.questions.size(); ++i) {
+        pictures[i] = questionPicture(file.questions[i], exam, ids[i], report);
+        textSteps[i] =
+            textStep(pictures[i], file.questions[i].where, ids[i], bankFolder, keep, report);
+    }
+    report.imported = int(file.questions.size());
+    if (options.dryRun)
+        return report;
+
+    if (created)
+        createBank(bankFile, sourcePath, edition);
+    try {
+        Database db = Database::open(bankFile);
         // A link or a folder under a picture's name, or its text's, refuses the import before
         // anything is written; writing never goes through one either way.
         for (int i = 0; i < pictures.size(); ++i) {
@@ -305,10 +425,15 @@ ImportReport importQuestions(const ExchangeFile& file, const QString& sourcePath
         }
 
         db.transaction([&] {
-            db.execute(QStringLiteral("DROP TABLE IF EXISTS %1").arg(Schema::examTable(exam)));
-            db.execute(QStringLiteral("DROP TABLE IF EXISTS %1").arg(Schema::keyTable(exam)));
-            for (const QString& statement : Schema::examStatements(exam))
-                db.execute(statement);
+            const bool keepExam = options.append &&
+                                  !db.storedTableName(Schema::examTable(exam)).isEmpty() &&
+                                  !db.storedTableName(Schema::keyTable(exam)).isEmpty();
+            if (!keepExam) {
+                db.execute(QStringLiteral("DROP TABLE IF EXISTS %1").arg(Schema::examTable(exam)));
+                db.execute(QStringLiteral("DROP TABLE IF EXISTS %1").arg(Schema::keyTable(exam)));
+                for (const QString& statement : Schema::examStatements(exam))
+                    db.execute(statement);
+            }
             QSqlQuery top = db.query(QStringLiteral("SELECT coalesce(max(sl_no), 0) FROM cat"));
             const int last = top.next() ? top.value(0).toInt() : 0;
             top.finish();
@@ -327,8 +452,7 @@ ImportReport importQuestions(const ExchangeFile& file, const QString& sourcePath
                 row.explanation = q.explanation;
                 row.type = q.type;
                 row.diagram = pictures[i].fileName;
-                row.category =
-                    int(categories.indexOf(q.category.isEmpty() ? defaultCategory : q.category));
+                row.category = int(categories.indexOf(categoryOf[i]));
                 row.categoryName = categories[row.category];
                 insertQuestion(db, exam, row);
             }
@@ -350,7 +474,6 @@ ImportReport importQuestions(const ExchangeFile& file, const QString& sourcePath
             QFile::remove(bankFile);
         throw;
     }
-    report.imported = int(file.questions.size());
     return report;
 }
 
@@ -422,13 +545,31 @@ QVector<ExchangeQuestion> exportQuestions(const QString& bankFile, int exam, QSt
     return questions;
 }
 
-void writeExchangeFile(const QVector<ExchangeQuestion>& questions, const QString& path)
+void writeExchangeFile(const QVector<ExchangeQuestion>& questions, const QString& path,
+                       std::optional<ExchangeFormat> format, QStringList* notes)
 {
-    if (exchangeFormatOf(path) == ExchangeFormat::MoodleXml) {
+    QStringList dropped;
+    switch (format.value_or(exportFormatOf(path))) {
+    case ExchangeFormat::MoodleXml:
         writeFile(path, writeMoodleXml(questions));
         return;
+    case ExchangeFormat::Qti: {
+        const QString reason = SafeFile::refusal(path);
+        if (!reason.isEmpty())
+            throw SourceError(QStringLiteral("%1: cannot be written: %2").arg(path, reason));
+        writeQtiPackage(questions, path, notes ? notes : &dropped);
+        return;
     }
-    writeFile(path, writeGift(questions).toUtf8());
+    case ExchangeFormat::Csv:
+        writeFile(path, writeCsv(questions));
+        break;
+    case ExchangeFormat::Aiken: // holds no pictures; the writer says so
+        writeFile(path, writeAiken(questions, notes ? notes : &dropped).toUtf8());
+        return;
+    case ExchangeFormat::Gift:
+        writeFile(path, writeGift(questions).toUtf8());
+        break;
+    }
     const QDir folder = QFileInfo(path).absoluteDir();
     for (const ExchangeQuestion& q : questions) {
         if (q.exhibitName.isEmpty() || q.exhibitData.isEmpty())

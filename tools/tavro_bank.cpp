@@ -14,8 +14,9 @@
 namespace {
 
 const char* const usage = R"(Usage: tavro_bank build SOURCE_FOLDER BANK_FILE
-       tavro_bank import [--exam N] [--edition pro|demo] QUESTIONS_FILE BANK_FILE
-       tavro_bank export [--exam N] BANK_FILE QUESTIONS_FILE
+       tavro_bank import [--exam N] [--edition pro|demo] [--format F] [--append] [--dry-run]
+                         [--category-depth N | --category NAME] QUESTIONS_FILE... BANK_FILE
+       tavro_bank export [--exam N] [--format F] BANK_FILE QUESTIONS_FILE
        tavro_bank check [--edition pro|demo] BANK_FILE
        tavro_bank --help
 
@@ -27,22 +28,34 @@ build   Builds a question bank file for Corvanti from a readable source folder a
 
           tavro_bank build banks/tavro09 run/pro/tavro09.mdb
 
-import  Puts the multiple-choice questions of a Moodle XML (.xml) or GIFT (.gift, .txt) file
-        into exam N (default 1) of a bank: the exam's questions and answer key are replaced, its
-        categories added to the bank's; the bank is made when there is none. Questions the
-        program cannot show (other types, not four choices) are listed and left out. An import
-        that leaves fewer questions than an exam draws is refused and changes nothing. Pictures
-        embedded in Moodle XML, or named by a GIFT question's <img> and lying beside the file,
-        become the questions' exhibits, written beside the bank; an <img>'s alt text becomes
-        the picture's text alternative (examN_ID.txt beside examN_ID.png). A questions file
-        larger than 64 MB, or one with a text longer than a bank holds, is refused; a picture
-        larger than 32 MB, or a text alternative larger than 1 MB, is left out with a note.
+import  Puts the multiple-choice and true/false questions of one or more files into exam N
+        (default 1) of a bank: the exam's questions and answer key are replaced (--append adds
+        to them, with new IDs where the files' would clash), the files' categories added to the
+        bank's; the bank is made when there is none. Formats: Moodle XML, GIFT, Aiken, CSV (the
+        columns are in banks/FORMAT.md) and QTI 2.1 (an item's XML, or a content package .zip),
+        told by the content (--format moodle|gift|aiken|csv|qti says which). Every question the
+        program cannot show (other types, one or more than four choices, a picture as a choice)
+        is listed with its reason and left out, and everything changed on the way is noted: a
+        partial credit (a question is scored all or nothing), several answers each accepted, a
+        picture given by a web address (nothing is downloaded). An exam left with fewer
+        questions than it draws is written, with a note. A category keeps its whole path
+        ("Databases / SQL"); with more than ten categories the import is refused, naming them:
+        --category-depth N keeps the last N parts of each path, --category NAME puts every
+        question in one. --dry-run lists what would come in and writes nothing. Pictures
+        embedded in Moodle XML or a QTI package, or named by a question and lying beside its
+        file, become the questions' exhibits, written beside the bank; an <img>'s alt text
+        becomes the picture's text alternative (examN_ID.txt beside examN_ID.png). A questions
+        file larger than 64 MB, or one with a text longer than a bank holds, is refused; a
+        picture larger than 32 MB, or a text alternative larger than 1 MB, is left out with a
+        note.
 
           tavro_bank import --exam 2 sql-quiz.xml ~/.local/share/corvanti/pro/tavro09.mdb
+          tavro_bank import --append --dry-run week1.gift week2.csv tavro09.mdb
 
-export  Writes exam N's answer key as Moodle XML (pictures embedded) or GIFT (pictures copied
-        beside the file), by the name of the questions file, each picture's text alternative
-        as its alt text. Only pictures in the bank's own folder go with it; an exhibit that is
+export  Writes exam N's answer key as Moodle XML (.xml, pictures embedded), a QTI 2.1 package
+        (.zip, pictures inside), CSV (.csv) or GIFT (any other name; pictures copied beside the
+        file), or as --format says (aiken: single-answer questions only, without pictures, each
+        left-out question noted), each picture's text alternative as its alt text. Only pictures in the bank's own folder go with it; an exhibit that is
         not one is left out with a note.
 
 check   Checks a bank against everything the program relies on and prints each finding with its
@@ -59,16 +72,38 @@ struct Arguments {
     QStringList files;
     int exam = 1;
     QString edition;
+    std::optional<ExchangeFormat> format;
+    ImportOptions import;
     QString error;
 };
 
 Arguments parse(const QStringList& args)
 {
     Arguments a;
+    static const QStringList valued = {
+        QStringLiteral("--exam"), QStringLiteral("--edition"), QStringLiteral("--format"),
+        QStringLiteral("--category-depth"), QStringLiteral("--category")};
     for (int i = 0; i < args.size(); ++i) {
         const QString& arg = args[i];
-        if ((arg == QLatin1String("--exam") || arg == QLatin1String("--edition")) &&
-            i + 1 < args.size()) {
+        if (arg == QLatin1String("--append")) {
+            a.import.append = true;
+        } else if (arg == QLatin1String("--dry-run")) {
+            a.import.dryRun = true;
+        } else if (arg == QLatin1String("--format") && i + 1 < args.size()) {
+            a.format = exchangeFormatNamed(args[++i]);
+            if (!a.format)
+                a.error = QStringLiteral("--format is moodle, gift, aiken, csv or qti");
+        } else if (arg == QLatin1String("--category-depth") && i + 1 < args.size()) {
+            bool ok = false;
+            a.import.categoryDepth = args[++i].toInt(&ok);
+            if (!ok || a.import.categoryDepth < 1)
+                a.error = QStringLiteral("--category-depth needs a number from 1 up");
+        } else if (arg == QLatin1String("--category") && i + 1 < args.size()) {
+            a.import.category = args[++i].trimmed();
+            if (a.import.category.isEmpty())
+                a.error = QStringLiteral("--category needs a name");
+        } else if ((arg == QLatin1String("--exam") || arg == QLatin1String("--edition")) &&
+                   i + 1 < args.size()) {
             const QString value = args[++i];
             if (arg == QLatin1String("--edition")) {
                 a.edition = value;
@@ -80,7 +115,7 @@ Arguments parse(const QStringList& args)
                 if (!ok)
                     a.error = QStringLiteral("--exam needs an exam number");
             }
-        } else if (arg == QLatin1String("--exam") || arg == QLatin1String("--edition")) {
+        } else if (valued.contains(arg)) {
             a.error = QStringLiteral("%1 needs a value").arg(arg);
         } else if (arg.startsWith(QLatin1String("--"))) {
             a.error = QStringLiteral("unknown option %1").arg(arg);
@@ -122,17 +157,26 @@ int build(const Arguments& a, QTextStream& out)
 
 int import(const Arguments& a, QTextStream& out)
 {
-    const ExchangeFile file = readExchangeFile(a.files[0]);
-    const ImportReport report =
-        importQuestions(file, a.files[0], a.files[1], a.exam, editionFor(a, a.files[1]));
-    for (const SkippedQuestion& s : report.skipped)
+    const QStringList sources = a.files.mid(0, a.files.size() - 1);
+    const QString bank = a.files.last();
+    ExchangeFile file;
+    for (const QString& source : sources)
+        appendExchangeFile(file, readExchangeFile(source, a.format));
+    // What is left out is listed first, so that it is read even when the import is refused.
+    for (const SkippedQuestion& s : file.skipped)
         out << "Skipped " << s.where << " \"" << s.name << "\": " << s.reason << "\n";
+    out.flush();
+    ImportOptions options = a.import;
+    options.exam = a.exam;
+    const ImportReport report =
+        importQuestions(file, sources.first(), bank, options, editionFor(a, bank));
     for (const QString& note : report.notes)
         out << "Note: " << note << "\n";
-    out << "Imported "
+    out << (options.dryRun ? "Would import " : "Imported ")
         << counted(report.imported, QStringLiteral("question"), QStringLiteral("questions"))
-        << " into exam " << a.exam << " of " << a.files[1] << " (" << report.skipped.size()
-        << " skipped).\n";
+        << (options.append ? " after the questions of exam " : " into exam ") << a.exam << " of "
+        << bank << " (" << report.skipped.size() << " skipped"
+        << (options.dryRun ? QStringLiteral("; nothing was written") : QString()) << ").\n";
     return 0;
 }
 
@@ -140,7 +184,7 @@ int exportKey(const Arguments& a, QTextStream& out)
 {
     QStringList notes;
     const QVector<ExchangeQuestion> questions = exportQuestions(a.files[0], a.exam, &notes);
-    writeExchangeFile(questions, a.files[1]);
+    writeExchangeFile(questions, a.files[1], a.format, &notes);
     for (const QString& note : notes)
         out << "Note: " << note << "\n";
     out << "Exported "
@@ -199,7 +243,9 @@ int main(int argc, char* argv[])
     const bool known = a.command == QLatin1String("build") ||
                        a.command == QLatin1String("import") ||
                        a.command == QLatin1String("export") || a.command == QLatin1String("check");
-    if (!a.error.isEmpty() || !known || a.files.size() != files) {
+    const bool fileCount =
+        a.command == QLatin1String("import") ? a.files.size() >= 2 : a.files.size() == files;
+    if (!a.error.isEmpty() || !known || !fileCount) {
         if (!a.error.isEmpty())
             err << "tavro_bank: " << a.error << "\n";
         err << usage;
