@@ -272,6 +272,27 @@ QString partText(QStringView raw, Format format, QString* picture = nullptr,
     return text;
 }
 
+// An answer or a feedback may say its own format: "[plain]blue", "[html]<b>No</b>". The marker
+// says how the text after it is written and is not part of it.
+QString ownPartText(QStringView raw, Format format, QString* picture = nullptr)
+{
+    QStringView part = raw.trimmed();
+    if (part.startsWith(u'[')) {
+        static const std::pair<const char*, Format> markers[] = {{"[html]", Format::Html},
+                                                                 {"[moodle]", Format::Moodle},
+                                                                 {"[plain]", Format::Plain},
+                                                                 {"[markdown]", Format::Markdown}};
+        for (const auto& [marker, own] : markers) {
+            if (part.startsWith(QLatin1String(marker), Qt::CaseInsensitive)) {
+                part = part.mid(qsizetype(qstrlen(marker)));
+                format = own;
+                break;
+            }
+        }
+    }
+    return partText(part, format, format == Format::Html ? picture : nullptr);
+}
+
 // One answer of the braces: its mark ('=' or '~'), its text and its feedback, still escaped.
 struct RawAnswer {
     QChar mark;
@@ -446,8 +467,8 @@ void trueFalse(ParsedQuestion& q, QStringView inside, Format format)
     }
     parts.append(body.mid(start));
     const bool isTrue = parts[0].trimmed().startsWith(u'T', Qt::CaseInsensitive);
-    const QString whenWrong = parts.size() > 1 ? partText(parts[1], format) : QString();
-    const QString whenRight = parts.size() > 2 ? partText(parts[2], format) : QString();
+    const QString whenWrong = parts.size() > 1 ? ownPartText(parts[1], format) : QString();
+    const QString whenRight = parts.size() > 2 ? ownPartText(parts[2], format) : QString();
     q.kind = QStringLiteral("multichoice");
     q.single = true;
     q.choices.append({QStringLiteral("True"), isTrue ? 1.0 : 0.0, isTrue ? whenRight : whenWrong});
@@ -540,9 +561,9 @@ void finishBlock(ExchangeFile& file, const Block& b, const QString& path, const 
                 weighted = weighted || weights.last().has_value();
                 rightMarks += a.mark == u'=' ? 1 : 0;
                 QString choicePicture;
-                const QString choiceText = partText(text, format, &choicePicture);
-                q.choices.append({choiceText, 0.0, partText(a.feedback, format),
-                                  format == Format::Html && !choicePicture.isEmpty()});
+                const QString choiceText = ownPartText(text, format, &choicePicture);
+                q.choices.append(
+                    {choiceText, 0.0, ownPartText(a.feedback, format), !choicePicture.isEmpty()});
             }
             // Any right mark makes a single-answer question (several of them are each
             // accepted); only weights, without one, share the grade among several answers.
@@ -635,6 +656,8 @@ QString safeHtml(QString html)
 {
     if (html.startsWith(u'%'))
         html.replace(0, 1, QLatin1String("&#37;"));
+    else if (html.startsWith(u'['))
+        html.replace(0, 1, QLatin1String("&#91;")); // never read as a format marker
     return html;
 }
 
@@ -642,8 +665,11 @@ bool needsHtml(const ExchangeQuestion& q)
 {
     if (!q.exhibitName.isEmpty() || !survivesPlain(q.text) || !survivesPlain(q.explanation))
         return true;
+    if (q.explanation.startsWith(u'['))
+        return true;
     for (const QString& answer : q.answers) {
-        if (!survivesPlain(answer) || answer.contains(QLatin1String("->")))
+        if (!survivesPlain(answer) || answer.contains(QLatin1String("->")) ||
+            answer.startsWith(u'['))
             return true;
         if (q.isSingle() && answer.startsWith(u'%'))
             return true;

@@ -789,9 +789,10 @@ void GiftTest::roundTrip_data()
                  {"~ = # { } : \\", "// not a comment", "[html]", "::x::"}, "0001");
     q.explanation = QStringLiteral("####not general \\n # : ::");
     q.name = QStringLiteral("Special :: name");
-    QTest::newRow("special characters") << q << true;
+    // A choice that starts like a format marker is written as HTML, where its "[" is escaped.
+    QTest::newRow("special characters") << q << false;
     q = question("Weighted?", {"%50% of it", "%", "b", "[plain]"}, "1010", "multiple_answer");
-    QTest::newRow("percent signs, multiple") << q << true;
+    QTest::newRow("percent signs, multiple") << q << false;
     q = question("Non-ASCII: Größe 東京 😀 naïve", {"Ä", "ß", "東", "😀"}, "1101", "check boxes");
     q.category = QStringLiteral("Ünïcode / 名前");
     QTest::newRow("non-ASCII, other type") << q << true;
