@@ -1,5 +1,7 @@
 #include "shell/Controls.h"
 
+#include "store/AnswerFlags.h"
+
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QButtonGroup>
@@ -17,6 +19,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTimer>
+#include <algorithm>
 
 namespace {
 
@@ -397,11 +400,20 @@ void ChoiceControls::nameByAnswers()
 void ChoiceControls::SetChoiceControls(const QString& questionType, bool runClickActions)
 {
     nameByAnswers();
+    m_count = std::all_of(std::begin(answers), std::end(answers),
+                          [](const QPlainTextEdit* a) { return a != nullptr; })
+                  ? shownChoiceCount(answers)
+                  : 4;
+    for (int i = 0; i < 4; ++i)
+        if (answers[i])
+            showChoiceControl(answers[i], i < m_count);
     if (questionType != QLatin1String("single_answer")) {
         for (QRadioButton* option : options)
             option->hide();
-        for (QCheckBox* check : checks)
-            check->show();
+        for (int i = 0; i < 4; ++i) {
+            options[i]->setEnabled(i < m_count);
+            showChoiceControl(checks[i], i < m_count);
+        }
         return;
     }
     // The selection below is the program's, not a person's choice: it runs the click actions
@@ -412,7 +424,7 @@ void ChoiceControls::SetChoiceControls(const QString& questionType, bool runClic
     for (QRadioButton* option : options)
         option->setChecked(false);
     group->setExclusive(true);
-    for (int n = 1; n <= 4; ++n) {
+    for (int n = 1; n <= m_count; ++n) {
         if (!checks[n - 1]->isChecked())
             continue;
         // Selecting an option clears the others of its group, so without click actions the
@@ -422,10 +434,25 @@ void ChoiceControls::SetChoiceControls(const QString& questionType, bool runClic
             optionClicked(n);
     }
     keepTabStopOnChosenOption();
-    for (QCheckBox* check : checks)
-        check->hide();
-    for (QRadioButton* option : options)
-        option->show();
+    for (int i = 0; i < 4; ++i) {
+        checks[i]->hide();
+        checks[i]->setEnabled(i < m_count);
+        showChoiceControl(options[i], i < m_count);
+    }
+}
+
+int shownChoiceCount(QPlainTextEdit* const (&answers)[4])
+{
+    QStringList texts;
+    for (const QPlainTextEdit* answer : answers)
+        texts.append(answer ? answer->toPlainText() : QString());
+    return choiceCount(texts);
+}
+
+void showChoiceControl(QWidget* control, bool shown)
+{
+    control->setEnabled(shown);
+    control->setVisible(shown);
 }
 
 BankTextBox::BankTextBox(QWidget* parent) : QPlainTextEdit(parent)

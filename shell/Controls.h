@@ -135,8 +135,15 @@ QKeySequence exhibitShortcut();
 QAbstractButton* makeExhibitButton(const QString& word, bool asPicture, const QString& caption,
                                    QWidget* parent);
 
+/// How many choices the question in the answer boxes has: see choiceCount (store/AnswerFlags.h).
+int shownChoiceCount(QPlainTextEdit* const (&answers)[4]);
+/// Shows a control of a choice the question has, or hides one of a choice it has not: hidden,
+/// it takes no focus, is out of the Tab order, cannot be pressed and is not read out.
+void showChoiceControl(QWidget* control, bool shown);
+
 /// The four answer choices of a screen: check boxes (bound to the answer flags) and option
-/// buttons (one group, not bound) in the same places, one set visible at a time.
+/// buttons (one group, not bound) in the same places, one set visible at a time. Only the
+/// question's own choices are shown; the controls of the choices it has not are hidden.
 struct ChoiceControls {
     QCheckBox* checks[4] = {};
     QRadioButton* options[4] = {};
@@ -158,8 +165,13 @@ struct ChoiceControls {
     /// The single-answer rule for the current question: a question_type of exactly
     /// "single_answer" shows the option buttons, selected from the check boxes; anything else
     /// shows the check boxes. With `runClickActions` a selected option runs its click action,
-    /// as a click would (the exam screen); without it the check boxes stay as they are.
+    /// as a click would (the exam screen); without it the check boxes stay as they are. Where
+    /// the screen sets the answer boxes, only the question's choices (shownChoiceCount) are
+    /// shown, with their answer boxes; a tick of a choice it has not selects no option, and the
+    /// hidden check box keeps its flag as it is.
     void SetChoiceControls(const QString& questionType, bool runClickActions = true);
+    /// How many choices the question on show has (four where the screen sets no answer boxes).
+    int count() const { return m_count; }
     /// Tab stops once in the option group, on the chosen option (the first when none is): the
     /// option a candidate chose is the one heard on coming back. The arrows move in the group.
     void keepTabStopOnChosenOption();
@@ -168,4 +180,5 @@ private:
     /// Names each choice by its letter and its answer text.
     void nameByAnswers();
     bool m_applying = false; ///< SetChoiceControls is selecting options
+    int m_count = 4;
 };

@@ -118,6 +118,7 @@ ExamScreen::ExamScreen() : Window(QStringLiteral("Form211"))
     setTextColour(bestChoice, Qt::red);
 
     // Four answer rows: check box and option button in the same place, the answer beside them.
+    // A question with fewer choices shows only its own rows (see SetChoiceControls).
     m_choices.create(this);
     const char* answerNames[4] = {"text2_1", "text2_2", "text2_4", "text2_5"};
     auto* answers = new QGridLayout;
@@ -414,16 +415,24 @@ QVector<OverviewRow> ExamScreen::overviewRows() const
     const RecordModel& rows = m_questionData->model();
     const int idColumn = rows.column(QStringLiteral("tblrandom.ID"));
     int flagColumns[4];
-    for (int n = 0; n < 4; ++n)
+    int answerColumns[4];
+    for (int n = 0; n < 4; ++n) {
         flagColumns[n] = rows.column(QStringLiteral("correctanswer%1").arg(n + 1));
-    // The question on screen counts with its choices as they stand, stored or not.
+        answerColumns[n] = rows.column(QStringLiteral("answer%1").arg(n + 1));
+    }
+    // The question on screen counts with its choices as they stand, stored or not. A flag of a
+    // choice the question has not is no answer.
     const int current = sharedState().QuestionNumber - 1;
     QVector<qint64> ids;
     QVector<ChoiceFlags> choices;
     for (int r = 0; r < rows.rowCount(); ++r) {
         ids.append(rows.value(r, idColumn).toLongLong());
-        ChoiceFlags flags{};
+        QStringList answers;
         for (int n = 0; n < 4; ++n)
+            answers.append(rows.value(r, answerColumns[n]).toString());
+        const int count = choiceCount(answers);
+        ChoiceFlags flags{};
+        for (int n = 0; n < count; ++n)
             flags[n] = r == current ? m_choices.checks[n]->isChecked()
                                     : rows.value(r, flagColumns[n]).toInt() != 0;
         choices.append(flags);

@@ -15,8 +15,8 @@ class QPushButton;
 class QTimer;
 
 /// The exam screen: draws the question set when it opens, shows one drawn question at a time
-/// with its four choices, stores the candidate's choices in the exam table as it moves between
-/// questions, counts down the exam's time and ends the exam. Window name `Form211`.
+/// with its choices (two to four), stores the candidate's choices in the exam table as it moves
+/// between questions, counts down the exam's time and ends the exam. Window name `Form211`.
 class ExamScreen : public Window, public ExamOverviewSource {
     Q_OBJECT
 public:
