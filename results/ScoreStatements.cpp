@@ -1,5 +1,7 @@
 #include "results/ScoreStatements.h"
 
+#include "store/AnswerFlags.h"
+
 #include <QStringList>
 
 namespace ScoreStatements {
@@ -33,17 +35,33 @@ const QStringList joinAndFirstCondition{
     fromDrawn, QStringLiteral(" INNER JOIN exam11 "), QStringLiteral(" ON exam1.ID = exam11.ID "),
     QStringLiteral(" WHERE (([exam1].[id]=[exam11].[id]) AND ")};
 
-const QStringList anyFlagDiffers{
-    QStringLiteral(" ([exam1].[correctanswer1]<>[exam11].[correctanswer1]) "),
-    QStringLiteral(" OR ([exam1].[correctanswer2]<>[exam11].[correctanswer2]) "),
-    QStringLiteral(" OR ([exam1].[correctanswer3]<>[exam11].[correctanswer3]) "),
-    QStringLiteral(" OR ([exam1].[correctanswer4]<>[exam11].[correctanswer4]));")};
+// A flag of a choice the question has not (an empty answer text, or one after an empty one)
+// counts as No on both sides, so a choice the candidate never saw never counts. The exam table's
+// texts are the ones the exam screen showed.
+QString chosen(const QString& table, int n)
+{
+    return QStringLiteral("(%1 AND [%2].[correctanswer%3] <> 0)")
+        .arg(choiceShownCondition(QStringLiteral("exam1"), n), table)
+        .arg(n);
+}
 
-const QStringList allFlagsEqual{
-    QStringLiteral(" ([exam1].[correctanswer1]=[exam11].[correctanswer1]) "),
-    QStringLiteral(" and ([exam1].[correctanswer2]=[exam11].[correctanswer2]) "),
-    QStringLiteral(" and ([exam1].[correctanswer3]=[exam11].[correctanswer3]) "),
-    QStringLiteral(" and ([exam1].[correctanswer4]=[exam11].[correctanswer4]))")};
+QString flagsCompared(int n, const QString& comparison)
+{
+    return QStringLiteral(" (%1 %2 %3) ")
+        .arg(chosen(QStringLiteral("exam1"), n), comparison, chosen(QStringLiteral("exam11"), n));
+}
+
+const QStringList anyFlagDiffers{flagsCompared(1, QStringLiteral("<>")),
+                                 QStringLiteral(" OR ") + flagsCompared(2, QStringLiteral("<>")),
+                                 QStringLiteral(" OR ") + flagsCompared(3, QStringLiteral("<>")),
+                                 QStringLiteral(" OR ") + flagsCompared(4, QStringLiteral("<>")) +
+                                     QStringLiteral(");")};
+
+const QStringList allFlagsEqual{flagsCompared(1, QStringLiteral("=")),
+                                QStringLiteral(" and ") + flagsCompared(2, QStringLiteral("=")),
+                                QStringLiteral(" and ") + flagsCompared(3, QStringLiteral("=")),
+                                QStringLiteral(" and ") + flagsCompared(4, QStringLiteral("=")) +
+                                    QStringLiteral(")")};
 
 } // namespace
 

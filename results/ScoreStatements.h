@@ -7,9 +7,10 @@
 /// questions of a larger bank that were not asked never count.
 namespace ScoreStatements {
 
-/// The questions answered wrongly: at least one flag differs from the key.
+/// The questions answered wrongly: at least one flag of the question's choices differs from the
+/// key. Flags of choices a question has not (see choiceCount) count as No and never count.
 QString wrongAnswers(int n);
-/// The questions answered rightly: all four flags equal the key.
+/// The questions answered rightly: every flag of the question's choices equals the key.
 QString rightAnswers(int n);
 /// The drawn questions of a category; the category number follows the statement.
 QString categoryQuestions(int n);
