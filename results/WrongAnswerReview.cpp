@@ -7,6 +7,7 @@
 #include "shell/Ops.h"
 #include "shell/SharedState.h"
 #include "shell/WindowRegistry.h"
+#include "store/AnswerFlags.h"
 #include "store/ConnectString.h"
 #include "store/DataSource.h"
 
@@ -100,6 +101,9 @@ WrongAnswerReview::WrongAnswerReview(int exam)
         choices->addWidget(correct, i + 1, 0, Qt::AlignTop);
         choices->addWidget(answer, i + 1, 1);
         choices->addWidget(yours, i + 1, 2, Qt::AlignTop);
+        m_correct[i] = correct;
+        m_answers[i] = answer;
+        m_yours[i] = yours;
     }
     auto* explanation = makeTextBox(QStringLiteral("Text6"), QStringLiteral("Explanation"), this);
     m_questionData->bind(explanation, QStringLiteral("explanation"));
@@ -166,6 +170,7 @@ bool WrongAnswerReview::load()
     m_picture1->setVisible(!edition().traits.isDemo);
     if (edition().traits.isDemo)
         followExhibit();
+    showChoices();
     announce(nullptr);
     return true;
 }
@@ -173,6 +178,14 @@ bool WrongAnswerReview::load()
 void WrongAnswerReview::unloadSteps()
 {
     Ops::guarded([this] { m_questionData->close(); });
+}
+
+void WrongAnswerReview::showChoices()
+{
+    const int count = m_questionData->isEmpty() ? maxChoices : shownChoiceCount(m_answers);
+    for (int i = 0; i < 4; ++i)
+        for (QWidget* control : {m_correct[i], static_cast<QWidget*>(m_answers[i]), m_yours[i]})
+            showChoiceControl(control, i < count);
 }
 
 void WrongAnswerReview::followExhibit()
@@ -191,6 +204,7 @@ void WrongAnswerReview::cmdNextQ_Click()
     if (m_questionData->eof())
         m_questionData->movePrevious();
     followExhibit();
+    showChoices();
     announce(m_buttons[1]);
 }
 
@@ -202,6 +216,7 @@ void WrongAnswerReview::cmdPrevQ_Click()
     if (m_questionData->bof())
         m_questionData->moveNext();
     followExhibit();
+    showChoices();
     announce(m_buttons[0]);
 }
 

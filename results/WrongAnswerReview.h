@@ -9,8 +9,8 @@ class QPushButton;
 class QWidget;
 
 /// The wrong-answer review of one exam (window names `Form41`, `Form42`, `Form43`): steps through
-/// the questions answered wrongly with the correct choices beside the candidate's, the explanation
-/// and the category, prints itself and returns to the score sheet.
+/// the questions answered wrongly with their choices (their own only), the correct ones beside the
+/// candidate's, the explanation and the category, prints itself and returns to the score sheet.
 class WrongAnswerReview : public Window {
     Q_OBJECT
 public:
@@ -30,6 +30,8 @@ protected:
 
 private:
     void followExhibit();
+    /// Shows the rows of the question's own choices only.
+    void showChoices();
     /// The question on screen is spoken (see announceQuestion); `returnTo` moved to it.
     void announce(QWidget* returnTo);
 
@@ -37,5 +39,8 @@ private:
     DataSource* m_questionData;
     QWidget* m_picture1;
     QPlainTextEdit* m_question;
+    QPlainTextEdit* m_answers[4];
+    QWidget* m_correct[4];
+    QWidget* m_yours[4];
     QList<QPushButton*> m_buttons; ///< Previous, Next, Print Question, Score Report
 };

@@ -84,6 +84,8 @@ ShowAnswerWindow::ShowAnswerWindow() : Window(QStringLiteral("Form5"))
         m_data1->bind(answer, QStringLiteral("answer%1").arg(i + 1));
         choices->addWidget(check, i, 0, Qt::AlignTop);
         choices->addWidget(answer, i, 1);
+        m_correct[i] = check;
+        m_answers[i] = answer;
     }
     auto* explanationLabel = new QLabel(QStringLiteral("Explanation"), this);
     explanationLabel->setObjectName(QStringLiteral("Label1"));
@@ -125,8 +127,18 @@ bool ShowAnswerWindow::load()
     m_timer->start();
     m_data1->setRecordSource(answerStatement(sharedState().examNumber()));
     Ops::guarded([this] { m_data1->refresh(); });
+    showChoices();
     findChild<QPushButton*>(QStringLiteral("cmdEnd"))->setFocus();
     return true;
+}
+
+void ShowAnswerWindow::showChoices()
+{
+    const int count = shownChoiceCount(m_answers);
+    for (int i = 0; i < 4; ++i) {
+        showChoiceControl(m_correct[i], i < count);
+        showChoiceControl(m_answers[i], i < count);
+    }
 }
 
 void ShowAnswerWindow::unloadSteps()
