@@ -1,6 +1,7 @@
 #include "tools/BankCheck.h"
 
 #include "shell/Exhibit.h"
+#include "store/AnswerFlags.h"
 #include "store/Database.h"
 #include "store/Limits.h"
 #include "store/SafeFile.h"
@@ -87,24 +88,7 @@ private:
                     QStringLiteral("in %1 but not in %2").arg(from, to));
         }
 
-        QSqlQuery keys = query(
-            QStringLiteral("SELECT ID, question_type, (correctanswer1 <> 0) + (correctanswer2 <> "
-                           "0) + (correctanswer3 <> 0) + (correctanswer4 <> 0) FROM %1 ORDER BY "
-                           "ID")
-                .arg(key));
-        while (keys.next()) {
-            const qint64 id = keys.value(0).toLongLong();
-            const bool single = keys.value(1).toString() == QLatin1String("single_answer");
-            const int correct = keys.value(2).toInt();
-            if (single && correct != 1)
-                add(n, id,
-                    QStringLiteral("a single-answer question with %1 in the key")
-                        .arg(counted(correct, QStringLiteral("correct choice"),
-                                     QStringLiteral("correct choices"))));
-            else if (!single && correct == 0)
-                add(n, id, QStringLiteral("no correct choice in the key"));
-        }
-        keys.finish();
+        checkChoices(n, exam, key);
 
         QSqlQuery answered = query(QStringLiteral("SELECT ID FROM %1%2 ORDER BY ID")
                                        .arg(exam, Schema::answeredCondition()));
@@ -135,6 +119,76 @@ private:
 
         checkExhibits(n, exam);
     }
+
+    // The choices of each question as the key holds them: two to four leading answer texts, no
+    // text after an empty one, no correct flag on an empty text, and the right number of
+    // correct choices among the question's own. The exam table shows the same choices. The
+    // texts are read as the screens read them, in the statement, so none is fetched whole.
+    void checkChoices(int n, const QString& exam, const QString& key)
+    {
+        QStringList columns{QStringLiteral("k.ID"), QStringLiteral("k.question_type")};
+        QStringList examShown;
+        for (int i = 1; i <= maxChoices; ++i) {
+            columns << QStringLiteral("k.correctanswer%1").arg(i)
+                    << choiceTextCondition(QStringLiteral("k"), i);
+            examShown << choiceShownCondition(QStringLiteral("e"), i);
+        }
+        columns << QStringLiteral("e.ID") << examShown.join(QStringLiteral(" + "));
+        QSqlQuery keys = query(QStringLiteral("SELECT %1 FROM %2 AS k LEFT JOIN %3 AS e ON e.ID "
+                                              "= k.ID ORDER BY k.ID")
+                                   .arg(columns.join(QStringLiteral(", ")), key, exam));
+        while (keys.next()) {
+            const qint64 id = keys.value(0).toLongLong();
+            const bool single = keys.value(1).toString() == QLatin1String("single_answer");
+            bool flagged[maxChoices];
+            bool text[maxChoices];
+            for (int i = 0; i < maxChoices; ++i) {
+                flagged[i] = keys.value(2 + 2 * i).toInt() != 0;
+                text[i] = keys.value(3 + 2 * i).toInt() != 0;
+            }
+            int count = 0;
+            while (count < maxChoices && text[count])
+                ++count;
+            if (count < 2)
+                add(n, id,
+                    QStringLiteral("%1; a question needs at least two")
+                        .arg(counted(count, QStringLiteral("choice"), QStringLiteral("choices"))));
+            for (int i = count + 1; i < maxChoices; ++i)
+                if (text[i]) {
+                    add(n, id,
+                        QStringLiteral("choice %1 is empty but choice %2 after it is not; only "
+                                       "the choices before the gap are shown")
+                            .arg(letter(count), letter(i)));
+                    break;
+                }
+            int correct = 0;
+            for (int i = 0; i < maxChoices; ++i) {
+                if (flagged[i] && !text[i])
+                    add(n, id,
+                        QStringLiteral("choice %1 is correct in the key but has no text")
+                            .arg(letter(i)));
+                correct += flagged[i] && i < count;
+            }
+            if (single && correct != 1)
+                add(n, id,
+                    QStringLiteral("a single-answer question with %1 in the key")
+                        .arg(counted(correct, QStringLiteral("correct choice"),
+                                     QStringLiteral("correct choices"))));
+            else if (!single && correct == 0)
+                add(n, id, QStringLiteral("no correct choice in the key"));
+            const int examCount = keys.value(2 + 2 * maxChoices + 1).toInt();
+            if (!keys.value(2 + 2 * maxChoices).isNull() && examCount != count)
+                add(n, id,
+                    QStringLiteral("%1 in %2 but %3 in %4")
+                        .arg(
+                            counted(examCount, QStringLiteral("choice"), QStringLiteral("choices")),
+                            exam,
+                            counted(count, QStringLiteral("choice"), QStringLiteral("choices")),
+                            key));
+        }
+    }
+
+    static QString letter(int i) { return QString(QChar(u'A' + i)); }
 
     void checkExhibits(int n, const QString& exam)
     {
