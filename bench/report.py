@@ -4,7 +4,12 @@
 Every figure is the median of the repetitions, with their spread (fastest to slowest); every
 target is marked met or missed by comparing the medians in its own table with its limits.
 
-usage: report.py [--load START END] [--cores N] EXAM_JSON STARTUP_JSON OUT_MD OUT_PNG
+usage: report.py [--load START END] [--cores N] [--imports IMPORT_JSON]
+                 EXAM_JSON STARTUP_JSON OUT_MD OUT_PNG
+       report.py [--load START END] [--cores N] --imports IMPORT_JSON --only-imports OUT_MD
+
+With --only-imports, only the import section and the import rows of the targets table in an
+existing OUT_MD are written anew; the rest of the file stays as it is.
 """
 import argparse
 import json
@@ -35,11 +40,18 @@ STARTUP_EXTRA_MIB = 10.0
 parser = argparse.ArgumentParser()
 parser.add_argument("--load", nargs=2, type=float, metavar=("START", "END"))
 parser.add_argument("--cores", type=int, default=os.cpu_count())
-parser.add_argument("exam_json")
-parser.add_argument("startup_json")
-parser.add_argument("out_md")
-parser.add_argument("out_png")
+parser.add_argument("--imports", metavar="IMPORT_JSON")
+parser.add_argument("--only-imports", action="store_true")
+parser.add_argument("files", nargs="+", metavar="EXAM_JSON STARTUP_JSON OUT_MD OUT_PNG")
 args = parser.parse_args()
+if args.only_imports:
+    if not args.imports or len(args.files) != 1:
+        parser.error("--only-imports takes --imports IMPORT_JSON and OUT_MD alone")
+    args.out_md = args.files[0]
+elif len(args.files) != 4:
+    parser.error("EXAM_JSON STARTUP_JSON OUT_MD OUT_PNG are needed")
+else:
+    args.exam_json, args.startup_json, args.out_md, args.out_png = args.files
 
 
 def load(path):
@@ -94,24 +106,6 @@ def describe(limits):
          " and at every smaller size")
 
 
-exam = repetitions(load(args.exam_json))
-startup = repetitions(load(args.startup_json))
-
-times = {}   # name -> {(size, gaps): Figure}
-memory = {}  # (size, gaps) -> Figure of KiB
-for run_name, runs in exam.items():
-    parts = run_name.split("/")
-    name = parts[0]
-    size = int(parts[1].split(":")[1])
-    gaps = parts[2].split(":")[1] == "1"
-    if name == "BM_ExamMemory":
-        memory[(size, gaps)] = Figure([b.get("rss_kib", 0) for b in runs])
-    else:
-        times.setdefault(name, {})[(size, gaps)] = Figure([ms(b) for b in runs])
-sizes = sorted({k[0] for r in times.values() for k in r})
-reps = max((len(r) for r in exam.values()), default=0)
-
-
 def machine():
     model = "unknown processor"
     try:
@@ -137,6 +131,124 @@ def load_note():
         return said + ("**the machine was not idle**. Other work ran beside the benchmarks, so "
                        "these figures are slower and more spread than an idle machine gives.")
     return said + "the machine was idle."
+
+
+# Importing a question file: each format's limits, and how each variant is named.
+IMPORT_LIMIT_MS = 1000.0
+IMPORT_LIMIT_MB = 200.0  # megabytes of 10^6 bytes
+IMPORT_VARIANTS = {
+    "moodle": "Moodle XML",
+    "moodle_pictures": "Moodle XML, 1% of questions with a PNG exhibit",
+    "gift": "GIFT",
+    "csv": "CSV",
+    "qti": "QTI 2.1 content package",
+}
+IMPORT_SECTION = "## Importing a question file of 10,000 questions"
+IMPORT_ROW = "Importing 10,000 questions: "
+
+
+def import_report(data):
+    """The import benchmarks' target rows and section."""
+    timed, peaks = {}, {}
+    for run_name, runs in repetitions(data).items():
+        name, variant = run_name.split("/")[:2]
+        if name == "BM_Import":
+            timed[variant] = runs
+        elif name == "BM_ImportPeak":
+            peaks[variant] = Figure([b.get("peak_rss_kib", 0) / 1024 for b in runs])
+    limit_mib = IMPORT_LIMIT_MB * 1e6 / 2**20
+    detail = (f"at most {IMPORT_LIMIT_MS / 1000:g} s and at most {IMPORT_LIMIT_MB:g} MB "
+              f"({limit_mib:.1f} MiB) peak memory")
+    rows, table, misses = [], [], []
+    for variant, label in IMPORT_VARIANTS.items():
+        if variant not in timed or variant not in peaks:
+            continue
+        runs = timed[variant]
+        t = Figure([ms(b) for b in runs])
+        read = Figure([b.get("read_ms", 0) for b in runs])
+        write = Figure([b.get("write_ms", 0) for b in runs])
+        m = peaks[variant]
+        size = runs[0].get("file_kib", 0) / 1024
+        ok_t, ok_m = t.median <= IMPORT_LIMIT_MS, m.median <= limit_mib
+        ok = ok_t and ok_m
+        why = ", ".join(w for w, bad in [(f"{t.median:.0f} ms", not ok_t),
+                                          (f"{m.median:.1f} MiB", not ok_m)] if bad)
+        if not ok:
+            misses.append(f"{label} ({why})")
+        rows.append((IMPORT_ROW + label, ok, detail if ok else detail + "; missed: " + why))
+        table.append(f"| {label} | {size:.1f} | {t.median:.0f} | {t.spread('{:.0f}')} | "
+                     f"{read.median:.0f} | {write.median:.0f} | {m.median:.1f} | "
+                     f"{m.spread('{:.1f}')} | {'yes' if ok else '**no**'} |")
+    if not table:
+        return [], []
+    met = not misses
+    lines = [IMPORT_SECTION, "",
+             f"Target: each format {detail}. **{'Met' if met else 'Missed'}**" +
+             ("." if met else ": " + "; ".join(misses) + "."), "",
+             "The whole road of the bank tool's import: the file read (`readExchangeFile`) and its",
+             "questions written into exam 1 of a new bank in a fresh folder (`importQuestions`, the pro",
+             "edition's settings). The files are written once by the formats' own writers: 10,000",
+             "questions of about 300 characters, 2 to 4 choices of about 40, an explanation of about",
+             "300, single and multiple answer mixed, in 8 categories. The time is the median of the",
+             "repetitions, with the read and the write apart; the peak memory is the peak resident",
+             "size of a process doing one import (`bench_import_once`), as it reports it.", "",
+             load_note(), "",
+             "| format | file (MiB) | time (ms) | spread | read (ms) | write (ms) | peak memory (MiB) "
+             "| spread | met |",
+             "|---|---:|---:|---:|---:|---:|---:|---:|:---:|"] + table + [""]
+    return rows, lines
+
+
+def replace_imports(text, rows, section):
+    """OUT_MD's text with its import rows and section replaced by these."""
+    lines = text.split("\n")
+    lines = [l for l in lines if not l.startswith("| " + IMPORT_ROW)]
+    new_rows = [f"| {what} | {detail} | {'yes' if met else '**no**'} |"
+                for what, met, detail in rows]
+    start = lines.index("## Targets")
+    end = start + 1
+    while end < len(lines) and not lines[end].startswith("|"):
+        end += 1
+    while end < len(lines) and lines[end].startswith("|"):
+        end += 1
+    lines[end:end] = new_rows
+    if IMPORT_SECTION in lines:
+        first = lines.index(IMPORT_SECTION)
+        last = first + 1
+        while last < len(lines) and not lines[last].startswith("## "):
+            last += 1
+        lines[first:last] = section
+    else:
+        at = lines.index("## What grows with the bank") if "## What grows with the bank" in lines \
+            else len(lines)
+        lines[at:at] = section
+    return "\n".join(lines)
+
+
+if args.only_imports:
+    rows, section = import_report(load(args.imports))
+    with open(args.out_md) as f:
+        text = f.read()
+    with open(args.out_md, "w") as f:
+        f.write(replace_imports(text, rows, section))
+    raise SystemExit(0)
+
+exam = repetitions(load(args.exam_json))
+startup = repetitions(load(args.startup_json))
+
+times = {}   # name -> {(size, gaps): Figure}
+memory = {}  # (size, gaps) -> Figure of KiB
+for run_name, runs in exam.items():
+    parts = run_name.split("/")
+    name = parts[0]
+    size = int(parts[1].split(":")[1])
+    gaps = parts[2].split(":")[1] == "1"
+    if name == "BM_ExamMemory":
+        memory[(size, gaps)] = Figure([b.get("rss_kib", 0) for b in runs])
+    else:
+        times.setdefault(name, {})[(size, gaps)] = Figure([ms(b) for b in runs])
+sizes = sorted({k[0] for r in times.values() for k in r})
+reps = max((len(r) for r in exam.values()), default=0)
 
 
 verdicts = []  # (what, met, detail)
@@ -226,6 +338,9 @@ if "minimal_qt" in st:
         "| program | time (ms) | spread | ratio | peak memory (MiB) | above minimal (MiB) | met |",
         "|---|---:|---:|---:|---:|---:|:---:|"] + rows + [""]
 
+import_rows, import_lines = import_report(load(args.imports)) if args.imports else ([], [])
+verdicts += import_rows
+
 lines = ["# Benchmarks", "",
          f"Written by `bash scripts/bench.sh` from Google Benchmark runs: each figure is the median of",
          f"{reps} repetitions, with their spread from the fastest to the slowest. The exam's steps run",
@@ -237,7 +352,7 @@ lines = ["# Benchmarks", "",
 for what, met, detail in verdicts:
     lines.append(f"| {what} | {detail} | {'yes' if met else '**no**'} |")
 lines += ["", "![time against bank size](benchmarks.png)", ""]
-lines += sections + memory_lines + start_lines
+lines += sections + memory_lines + start_lines + import_lines
 lines += ["## What grows with the bank", "",
           "- The bank stays open for the program's run: the draw finds the connection open and pays no",
           "  open and no close-time checkpoint; the log is copied into the bank at quiet moments (the",

@@ -5,6 +5,10 @@
 # target marked met or missed from those figures. Takes several minutes: the largest banks are
 # built first. Run it on an otherwise idle machine; it warns when the machine is busy.
 #
+#   bash scripts/bench.sh          every benchmark; writes BENCHMARKS.md and benchmarks.png
+#   bash scripts/bench.sh import   only the import of question files; writes anew only its
+#                                  section and target rows in BENCHMARKS.md
+#
 #   BENCH_BUILD_DIR   the build folder (build-release by default)
 #   BENCH_REPETITIONS how often each benchmark is repeated (5 by default)
 set -euo pipefail
@@ -12,6 +16,11 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 build="${BENCH_BUILD_DIR:-$root/build-release}"
 repetitions="${BENCH_REPETITIONS:-5}"
+part="${1:-all}"
+case "$part" in
+all | import) ;;
+*) echo "usage: bash scripts/bench.sh [import]" >&2; exit 2 ;;
+esac
 
 # A machine busy with other work gives slower and wider figures: say so now and in the report.
 cores="$(nproc)"
@@ -23,7 +32,11 @@ fi
 
 bash scripts/install-deps.sh
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j"$cores" --target bench_exam bench_startup
+if [ "$part" = import ]; then
+    cmake --build "$build" -j"$cores" --target bench_import
+else
+    cmake --build "$build" -j"$cores" --target bench_exam bench_startup bench_import
+fi
 
 out="$(mktemp -d)"
 xvfb_pid=""
@@ -44,6 +57,16 @@ trap 'stop_display; rm -rf "$out"' EXIT
 
 aggregates=(--benchmark_repetitions="$repetitions" --benchmark_display_aggregates_only=true
     --benchmark_out_format=json)
+# Importing a question file of 10,000 questions in each format into a new bank.
+QT_QPA_PLATFORM=offscreen "$build/bench/bench_import" "${aggregates[@]}" \
+    --benchmark_out="$out/import.json"
+if [ "$part" = import ]; then
+    load_end="$(cut -d' ' -f1 /proc/loadavg)"
+    python3 bench/report.py --load "$load_start" "$load_end" --cores "$cores" \
+        --imports "$out/import.json" --only-imports BENCHMARKS.md
+    echo "bench: wrote the import section of BENCHMARKS.md"
+    exit 0
+fi
 QT_QPA_PLATFORM=offscreen "$build/bench/bench_exam" "${aggregates[@]}" \
     --benchmark_out="$out/exam.json"
 
@@ -69,5 +92,5 @@ stop_display
 
 load_end="$(cut -d' ' -f1 /proc/loadavg)"
 python3 bench/report.py --load "$load_start" "$load_end" --cores "$cores" \
-    "$out/exam.json" "$out/startup.json" BENCHMARKS.md benchmarks.png
+    --imports "$out/import.json" "$out/exam.json" "$out/startup.json" BENCHMARKS.md benchmarks.png
 echo "bench: wrote BENCHMARKS.md and benchmarks.png"

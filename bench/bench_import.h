@@ -1,0 +1,20 @@
+// The import the import benchmarks measure: the whole road the bank tool takes from a question
+// file to a new bank.
+#pragma once
+
+#include "editions/Edition.h"
+#include "formats/Exchange.h"
+#include "tools/BankExchange.h"
+
+#include <QString>
+
+/// Questions in each benchmark file.
+inline constexpr int importQuestionCount = 10000;
+
+/// Reads `path` as `format` and imports it into exam 1 of `bankFile` with the pro edition's
+/// settings, as `tavro_bank import` does. Returns the questions imported.
+inline int importFile(const QString& path, ExchangeFormat format, const QString& bankFile)
+{
+    const ExchangeFile file = readExchangeFile(path, format);
+    return importQuestions(file, path, bankFile, ImportOptions{}, proEditionSettings).imported;
+}
