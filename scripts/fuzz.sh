@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs each for a bounded time (default 60 s each;
-# FUZZ_SECONDS overrides). Crashes are written to fuzz/findings/.
+# FUZZ_SECONDS overrides; FUZZ_TARGETS names some of them). Crashes are written to fuzz/findings/.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -56,13 +56,15 @@ shutil.rmtree(folder)
 PY
 }
 
-for target in exam_source moodle_xml gift bank_file; do
+for target in ${FUZZ_TARGETS:-exam_source moodle_xml gift bank_file aiken csv qti_item qti_package}; do
     clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -I"$root" \
         fuzz/fuzz_$target.cpp tools/BankSource.cpp formats/Exchange.cpp formats/HtmlText.cpp \
-        formats/MoodleXml.cpp formats/Gift.cpp store/Schema.cpp store/Database.cpp \
+        formats/MoodleXml.cpp formats/Gift.cpp formats/Aiken.cpp formats/Csv.cpp \
+        formats/Qti.cpp store/Schema.cpp store/Database.cpp \
         store/BankGuard.cpp store/SafeFile.cpp \
         store/Recordset.cpp store/ConnectString.cpp -DTAVRO_BANK_PASSWORD='"fuzz"' \
-        $qt_flags $(pkg-config --cflags --libs Qt6Sql sqlite3) -o "$out/fuzz_$target"
+        $qt_flags $(pkg-config --cflags --libs Qt6Sql sqlite3) \
+        -lcsv $(pkg-config --cflags --libs libzip) -o "$out/fuzz_$target"
     corpus="$out/corpus_$target"
     mkdir -p "$corpus"
     if [ "$target" = bank_file ]; then
@@ -70,6 +72,6 @@ for target in exam_source moodle_xml gift bank_file; do
     else
         cp -n fuzz/corpus/$target/* "$corpus/" || true
     fi
-    "$out/fuzz_$target" "$corpus" -max_total_time="$seconds" -artifact_prefix="$root/fuzz/findings/" \
+    "$out/fuzz_$target" "$corpus" -max_total_time="$seconds" -timeout=5 -artifact_prefix="$root/fuzz/findings/" \
         -print_final_stats=1 2>&1 | tail -n 20
 done
