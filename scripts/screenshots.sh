@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Takes the README's screenshots of tavro_pro on a real X server (Xvfb with a window manager):
-# the display tests' road of an exam writes a PNG of each main screen, and they are copied into
+# the display tests' road of an exam writes a PNG of each main screen, the road of questions with
+# fewer choices one of a three-choice and of a true/false question, and they are copied into
 # docs/screenshots/. Being taken from the real display, they show what a candidate sees.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -11,6 +12,8 @@ shots="$(mktemp -d)"
 trap 'rm -rf "$shots"' EXIT
 /usr/bin/python3 tests/display/road.py --bin-dir build/bin --bank-tool build/tools/tavro_bank \
     --banks banks --edition pro --screenshots "$shots"
+/usr/bin/python3 tests/display/choices_road.py --bin-dir build/bin \
+    --bank-tool build/tools/tavro_bank --screenshots "$shots/pro"
 mkdir -p docs/screenshots
 for shot in "$shots"/pro/*.png; do
     # An 8-bit palette keeps the pictures small in the repository.
