@@ -483,6 +483,33 @@ int Database::execute(const QString& sql, const QVariantList& values)
     return q.numRowsAffected();
 }
 
+Database::Statement::Statement(Database& db, QSqlQuery query)
+    : m_db(&db), m_query(std::make_unique<QSqlQuery>(std::move(query)))
+{
+}
+
+Database::Statement::Statement(Statement&&) noexcept = default;
+Database::Statement& Database::Statement::operator=(Statement&&) noexcept = default;
+Database::Statement::~Statement() = default;
+
+void Database::Statement::run(const QVariantList& values)
+{
+    for (qsizetype i = 0; i < values.size(); ++i)
+        m_query->bindValue(int(i), values[i]);
+    if (!m_query->exec())
+        m_db->fail(m_query->lastError());
+}
+
+Database::Statement Database::prepare(const QString& sql)
+{
+    requirePresent();
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        fail(q.lastError());
+    return Statement(*this, std::move(q));
+}
+
 Recordset Database::openRecordset(const QString& source, RecordsetKind kind)
 {
     return Recordset(*this, source, kind);

@@ -5,6 +5,7 @@
 #include <QVariant>
 #include <QVariantList>
 #include <functional>
+#include <memory>
 
 struct sqlite3;
 class QSqlError;
@@ -57,6 +58,26 @@ public:
 
     /// Runs a statement that returns no rows (delete, update, insert); returns the rows affected.
     int execute(const QString& sql, const QVariantList& values = {});
+
+    /// A statement that returns no rows, prepared once and run many times with new values: the
+    /// rows of a whole import in one transaction. The file's presence is checked when it is
+    /// prepared; the transaction around it checks it again when it begins.
+    class Statement {
+    public:
+        Statement(Statement&&) noexcept;
+        Statement& operator=(Statement&&) noexcept;
+        ~Statement();
+        /// Runs the statement with `values` bound; throws StoreError as execute does.
+        void run(const QVariantList& values);
+
+    private:
+        friend class Database;
+        Statement(Database& db, QSqlQuery query);
+        Database* m_db;
+        std::unique_ptr<QSqlQuery> m_query;
+    };
+    /// Prepares `sql` on this connection, which must outlive the statement.
+    Statement prepare(const QString& sql);
     /// Runs a query and returns it positioned before its first row (forward only).
     QSqlQuery query(const QString& sql, const QVariantList& values = {});
     /// Opens a record set on a table name or a statement.

@@ -173,7 +173,17 @@ QString readableExhibit(const QString& description)
     return plainExhibitText(lines.join(u'\n'));
 }
 
-void insertQuestion(Database& db, int n, const QuestionRow& row)
+QuestionInserter::QuestionInserter(Database& db, int n)
+    : m_exam(db.prepare(
+          QStringLiteral("INSERT INTO %1 VALUES (?, 0, 0, 0, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+              .arg(Schema::examTable(n)))),
+      m_key(
+          db.prepare(QStringLiteral("INSERT INTO %1 VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+                         .arg(Schema::keyTable(n))))
+{
+}
+
+void QuestionInserter::insert(const QuestionRow& row)
 {
     // A choice a question does not have is stored empty, not null, as every reader expects.
     const auto choice = [&](int c) {
@@ -181,14 +191,10 @@ void insertQuestion(Database& db, int n, const QuestionRow& row)
     };
     const QVariantList texts{row.text,  choice(0),       choice(1), choice(2),
                              choice(3), row.explanation, row.type,  row.diagram};
-    db.execute(QStringLiteral("INSERT INTO %1 VALUES (?, 0, 0, 0, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
-                   .arg(Schema::examTable(n)),
-               QVariantList{row.id} + texts + QVariantList{row.category, row.categoryName});
-    db.execute(QStringLiteral("INSERT INTO %1 VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
-                   .arg(Schema::keyTable(n)),
-               QVariantList{row.id, int(row.correct[0]), int(row.correct[1]), int(row.correct[2]),
-                            int(row.correct[3])} +
-                   texts);
+    m_exam.run(QVariantList{row.id} + texts + QVariantList{row.category, row.categoryName});
+    m_key.run(QVariantList{row.id, int(row.correct[0]), int(row.correct[1]), int(row.correct[2]),
+                           int(row.correct[3])} +
+              texts);
 }
 
 void writeNewBank(const QString& bankFile, const std::function<void(Database&)>& fill)
@@ -279,6 +285,7 @@ void buildBank(const BankSource& source, const QString& outputFile)
                                 Schema::informationFields().join(u','), marks.join(u',')),
                        info);
             for (int n = 1; n <= source.exams.size(); ++n) {
+                QuestionInserter inserter(db, n);
                 for (const SourceQuestion& q : source.exams[n - 1]) {
                     QuestionRow row;
                     row.id = q.id;
@@ -293,7 +300,7 @@ void buildBank(const BankSource& source, const QString& outputFile)
                         q.exhibit.isEmpty() ? QString() : q.exhibit + QStringLiteral(".png");
                     row.category = q.category;
                     row.categoryName = source.categories[q.category];
-                    insertQuestion(db, n, row);
+                    inserter.insert(row);
                 }
             }
         });

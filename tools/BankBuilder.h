@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/Database.h"
+
 #include <QImage>
 #include <QString>
 #include <QStringList>
@@ -22,8 +24,17 @@ struct QuestionRow {
     QString categoryName;
 };
 
-/// Inserts `row` into exam `n`'s exam table and answer key.
-void insertQuestion(Database& db, int n, const QuestionRow& row);
+/// Inserts rows into exam `n`'s exam table and answer key, through two statements prepared
+/// once; `db` must outlive it.
+class QuestionInserter {
+public:
+    QuestionInserter(Database& db, int n);
+    void insert(const QuestionRow& row);
+
+private:
+    Database::Statement m_exam;
+    Database::Statement m_key;
+};
 
 /// Makes the bank file `bankFile`, and its folder when needed: `fill` writes into a new file
 /// beside it, which then replaces the bank, so a failure never leaves a half-written bank under

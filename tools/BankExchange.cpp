@@ -440,6 +440,7 @@ ImportReport importQuestions(const ExchangeFile& file, const QString& sourcePath
             for (int k = existing; k < categories.size(); ++k)
                 db.execute(QStringLiteral("INSERT INTO cat (sl_no, cat_desc) VALUES (?, ?)"),
                            {last + 1 + k - existing, categories[k]});
+            QuestionInserter inserter(db, exam);
             for (int i : order) {
                 const ExchangeQuestion& q = file.questions[i];
                 QuestionRow row;
@@ -454,7 +455,7 @@ ImportReport importQuestions(const ExchangeFile& file, const QString& sourcePath
                 row.diagram = pictures[i].fileName;
                 row.category = int(categories.indexOf(categoryOf[i]));
                 row.categoryName = categories[row.category];
-                insertQuestion(db, exam, row);
+                inserter.insert(row);
             }
             // The pictures go in place last, so a refused import leaves none behind.
             for (int i = 0; i < pictures.size(); ++i) {
