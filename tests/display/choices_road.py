@@ -217,13 +217,8 @@ class ChoicesRoad(road.Road):
                           f"{last.name if last else 'nothing'!r}")
 
     def click_inside(self, target):
-        """Clicks the middle of a control, or just beside it when the pointer is already there:
-        a move with --sync to where the pointer is waits for a motion that never comes."""
-        x, y = d.centre(target)
-        at = self.desk.run(["xdotool", "getmouselocation", "--shell"]).stdout
-        if f"X={x}\n" in at and f"Y={y}\n" in at:
-            x += 2
-        self.desk.click_at(x, y)
+        """Clicks the middle of a control."""
+        self.desk.click_at(*d.centre(target))
 
     def click_choice_c(self, exam):
         """A mouse click on choice C of a three-choice question chooses it, and only it."""

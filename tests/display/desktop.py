@@ -112,13 +112,21 @@ class Desktop:
                               timeout=60)
 
     # Real input, through the X server.
-    def click_at(self, x, y):
+    def move_to(self, x, y):
+        """Puts the pointer at (x, y). A synced move to where the pointer already stands waits
+        for a motion that never comes, so that one is not made."""
+        at = self.run(["xdotool", "getmouselocation", "--shell"]).stdout
+        if f"X={x}\n" in at and f"Y={y}\n" in at:
+            return
         self.run(["xdotool", "mousemove", "--sync", str(x), str(y)])
         time.sleep(0.05)
+
+    def click_at(self, x, y):
+        self.move_to(x, y)
         self.run(["xdotool", "click", "1"])
 
     def wheel_up(self, x, y, clicks=5):
-        self.run(["xdotool", "mousemove", "--sync", str(x), str(y)])
+        self.move_to(x, y)
         self.run(["xdotool", "click", "--repeat", str(clicks), "--delay", "30", "4"])
 
     def key(self, *keys):
