@@ -561,9 +561,17 @@ void writeExchangeFile(const QVector<ExchangeQuestion>& questions, const QString
         writeQtiPackage(questions, path, notes ? notes : &dropped);
         return;
     }
-    case ExchangeFormat::Csv:
+    case ExchangeFormat::Csv: {
         writeFile(path, writeCsv(questions));
+        const auto texts = std::count_if(questions.begin(), questions.end(),
+                                         [](const auto& q) { return !q.exhibitText.isEmpty(); });
+        if (texts > 0 && notes)
+            notes->append(QStringLiteral("%1: CSV has no column for a picture's text "
+                                         "alternative; %2 left out")
+                              .arg(path, counted(texts, QStringLiteral("text alternative"),
+                                                 QStringLiteral("text alternatives"))));
         break;
+    }
     case ExchangeFormat::Aiken: // holds no pictures; the writer says so
         writeFile(path, writeAiken(questions, notes ? notes : &dropped).toUtf8());
         return;
