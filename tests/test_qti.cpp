@@ -85,6 +85,23 @@ using Entries = QVector<std::pair<QString, QByteArray>>;
 const QByteArray png = QByteArray::fromBase64("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlE"
                                               "QVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==");
 
+/// A schema file (or the catalog) from the published schemas, which are kept packed as they were
+/// published and unpacked once, into a temporary folder; empty when they cannot be unpacked.
+QString schema(const QString& name)
+{
+    static QTemporaryDir folder;
+    static const bool unpacked = [] {
+        QProcess tar;
+        tar.start(QStringLiteral("tar"),
+                  {QStringLiteral("-xJf"),
+                   QStringLiteral(TAVRO_SOURCE_DIR "/tests/data/schemas/ims-schemas.tar.xz"),
+                   QStringLiteral("-C"), folder.path()});
+        return folder.isValid() && tar.waitForFinished(-1) &&
+               tar.exitStatus() == QProcess::NormalExit && tar.exitCode() == 0;
+    }();
+    return unpacked ? folder.filePath(name) : QString();
+}
+
 /// Runs a program; returns its exit code, -1 when it cannot be started.
 int run(const QString& program, const QStringList& arguments, QString* output = nullptr)
 {
@@ -92,8 +109,7 @@ int run(const QString& program, const QStringList& arguments, QString* output = 
     process.setProcessChannelMode(QProcess::MergedChannels);
     // The schemas' imports of the W3C xml.xsd resolve to the local copy.
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("XML_CATALOG_FILES"),
-                       QStringLiteral(TAVRO_SOURCE_DIR "/tests/data/schemas/catalog.xml"));
+    environment.insert(QStringLiteral("XML_CATALOG_FILES"), schema(QStringLiteral("catalog.xml")));
     process.setProcessEnvironment(environment);
     process.start(program, arguments);
     if (!process.waitForStarted(-1) || !process.waitForFinished(-1))
@@ -103,17 +119,13 @@ int run(const QString& program, const QStringList& arguments, QString* output = 
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
-QString schema(const QString& name)
-{
-    return QStringLiteral(TAVRO_SOURCE_DIR "/tests/data/schemas/") + name;
-}
-
 const QString qtiSchema = QStringLiteral("qti/imsqti_v2p1p2.xsd");
 const QString cpSchema = QStringLiteral("imscp_v1p1.xsd");
 
 /// Validates a file with xmllint against one of the schemas, never over the network.
 void requireValid(const QString& file, const QString& schemaName)
 {
+    QVERIFY2(!schema(schemaName).isEmpty(), "the published schemas cannot be unpacked");
     QString output;
     const int code = run(QStringLiteral("xmllint"),
                          {QStringLiteral("--nonet"), QStringLiteral("--noout"),
