@@ -341,3 +341,29 @@ QString textToAttribute(const QString& text)
     }
     return value;
 }
+
+QString xmlSafe(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        const char16_t u = c.unicode();
+        if (c.isHighSurrogate()) {
+            if (i + 1 < n && text.at(i + 1).isLowSurrogate()) {
+                out += c;
+                out += text.at(++i);
+            }
+        } else if (c.isLowSurrogate() || u == 0xFFFE || u == 0xFFFF) {
+            // dropped
+        } else if (u == '\r') {
+            out += QLatin1Char('\n');
+            if (i + 1 < n && text.at(i + 1) == QLatin1Char('\n'))
+                ++i;
+        } else if (u >= 0x20 || u == '\t' || u == '\n') {
+            out += c;
+        }
+    }
+    return out;
+}

@@ -19,3 +19,8 @@ QString textToHtml(const QString& text);
 /// htmlToText reads back as the same text: special characters escaped, line breaks and tabs as
 /// character references, so the value stays on one line.
 QString textToAttribute(const QString& text);
+
+/// Drops the characters that XML 1.0 cannot carry (control characters, unpaired surrogates,
+/// U+FFFE and U+FFFF) and turns every CR and CR LF into LF, so that any text a reader hands out
+/// can be written and read again unchanged.
+QString xmlSafe(const QString& text);

@@ -16,38 +16,9 @@ namespace {
 
 const QString pluginFilePrefix = QStringLiteral("@@PLUGINFILE@@/");
 
-/// Drops the characters that XML 1.0 cannot carry (control characters, unpaired surrogates,
-/// U+FFFE and U+FFFF) and turns every CR and CR LF into LF, so that any text the reader hands
-/// out can be written and read again unchanged.
-QString xmlSafe(const QString& text)
-{
-    QString out;
-    out.reserve(text.size());
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text.at(i);
-        const char16_t u = c.unicode();
-        if (c.isHighSurrogate()) {
-            if (i + 1 < n && text.at(i + 1).isLowSurrogate()) {
-                out += c;
-                out += text.at(++i);
-            }
-        } else if (c.isLowSurrogate() || u == 0xFFFE || u == 0xFFFF) {
-            // dropped
-        } else if (u == '\r') {
-            out += QLatin1Char('\n');
-            if (i + 1 < n && text.at(i + 1) == QLatin1Char('\n'))
-                ++i;
-        } else if (u >= 0x20 || u == '\t' || u == '\n') {
-            out += c;
-        }
-    }
-    return out;
-}
-
-/// The category a path such as "$course$/top/Databases/Joins" names: its last part, with "//"
-/// standing for a "/" inside a name. The leading context ("$course$", "$system$", ...) and
-/// "top" are not categories; a path of only those names none.
+/// The category a path such as "$course$/top/Databases/Joins" names: its parts joined
+/// ("Databases / Joins"), with "//" standing for a "/" inside a name. The leading context
+/// ("$course$", "$system$", ...) and "top" are not categories; a path of only those names none.
 QString categoryFromPath(const QString& path)
 {
     QStringList parts;
@@ -64,8 +35,7 @@ QString categoryFromPath(const QString& path)
             ++i;
         }
         // An odd run holds one separator. The writer puts a name's own slashes after the
-        // separator, and the only part that matters is the last one, so the separator goes
-        // first.
+        // separator, so the separator goes first.
         if (run % 2 == 1) {
             parts.append(part);
             part.clear();
