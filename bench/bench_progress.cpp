@@ -2,7 +2,7 @@
 // filling the tables and laying out and painting the charts, until the window is shown.
 #include "app/Windows.h"
 #include "editions/Edition.h"
-#include "results/History.h"
+#include "progress/History.h"
 #include "shell/Window.h"
 #include "shell/WindowRegistry.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "results/History.h"
+#include "progress/History.h"
 #include "shell/Window.h"
 
 #include <functional>

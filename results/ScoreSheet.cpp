@@ -1,7 +1,7 @@
 #include "results/ScoreSheet.h"
 
 #include "editions/Edition.h"
-#include "results/History.h"
+#include "results/RecordAttempt.h"
 #include "shell/Controls.h"
 #include "shell/ExamSession.h"
 #include "shell/Ops.h"

@@ -4,9 +4,6 @@
 #include <QString>
 #include <QVector>
 
-class Database;
-struct ExamScore;
-
 /// One category of a finished exam: its name as the bank lists it, and how many of its asked
 /// questions were answered right.
 struct CategoryResult {
@@ -59,17 +56,6 @@ public:
 private:
     QString m_path;
 };
-
-/// The attempt that a finished exam `exam` makes: the score as computed, with the bank's test
-/// name, its category names and the number of questions drawn read from the bank `db`.
-/// Throws StoreError when the bank cannot be read.
-Attempt attemptFromScore(Database& db, int exam, const ExamScore& score, const QString& candidate,
-                         const QDateTime& takenAt, int secondsUsed);
-
-/// Records the exam that just ended in the history beside the edition's bank. Throws StoreError,
-/// naming the history file, when it cannot be written.
-void RecordAttempt(int exam, const ExamScore& score, const QString& candidate,
-                   const QDateTime& takenAt, int secondsUsed);
 
 /// The scores of one exam's attempts, oldest first, and the pass mark to draw beside them.
 struct ScoreSeries {
