@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QDateTime>
+#include <QHash>
+#include <QSet>
 #include <QString>
 #include <QVector>
 
@@ -14,7 +16,40 @@ struct CategoryResult {
     bool operator==(const CategoryResult&) const = default;
 };
 
-/// One finished exam, as the progress history keeps it.
+/// A question of an exam table: the exam's number (1 to 3) and the question's ID.
+struct QuestionRef {
+    int exam = 0;
+    qint64 id = 0;
+
+    bool operator==(const QuestionRef&) const = default;
+};
+inline size_t qHash(const QuestionRef& r, size_t seed = 0)
+{
+    return qHashMulti(seed, r.exam, r.id);
+}
+
+/// One question asked in a finished exam or practice session, in the question's own terms.
+struct AskedQuestion {
+    QuestionRef ref;
+    QString given; ///< the letters of the question's own choices given ("AC"); empty for none
+    bool right = false;
+    int seconds = 0; ///< time spent on it
+    bool marked = false;
+
+    bool operator==(const AskedQuestion&) const = default;
+};
+
+/// Where each question stands for the candidate over every finished exam and session.
+struct QuestionHistory {
+    QSet<QuestionRef> answered; ///< asked in a finished exam or session
+    QSet<QuestionRef> wrong;    ///< answered wrong (or not at all) the last time it was asked
+    QSet<QuestionRef> marked;   ///< marked for review in a finished exam or session
+};
+
+/// What a finished run was: one of the exams, or a practice session.
+enum class RunKind { Exam, Practice };
+
+/// One finished exam or practice session, as the progress history keeps it.
 struct Attempt {
     qint64 id = 0;     ///< the history's own number; 0 before it is recorded
     QDateTime takenAt; ///< when the score was computed, local time to the second
@@ -29,16 +64,24 @@ struct Attempt {
     int right = 0;       ///< of them answered right
     int secondsUsed = 0; ///< running time of the exam's clock
     QVector<CategoryResult> categories;
+    RunKind kind = RunKind::Exam;
+    /// Every asked question; written by record(), not read back by attempts().
+    QVector<AskedQuestion> questions;
 
     bool operator==(const Attempt&) const = default;
 };
 
-/// The progress history: every finished exam in an SQLite file of its own beside the bank,
-/// named after it ("tavro09.mdb" keeps its history in "tavro09-history.db"). The bank is never
-/// written to; importing, replacing or rebuilding it leaves the history as it is. The file is
-/// made on first use. A history that is a symbolic link (even a dangling one) or anything but a
-/// regular file is neither read nor written, and nothing is made in its place. Failures throw
+/// The progress history: every finished exam and practice session in an SQLite file of its own
+/// beside the bank, named after it ("tavro09.mdb" keeps its history in "tavro09-history.db"). The
+/// bank is never written to; importing, replacing or rebuilding it leaves the history as it is. The
+/// file is made on first use. A history that is a symbolic link (even a dangling one) or anything
+/// but a regular file is neither read nor written, and nothing is made in its place. Failures throw
 /// StoreError with a text that names the file.
+///
+/// The file carries its schema version (user_version). A file written before the asked questions
+/// were kept is brought up to date in the transaction of the next record(), and read as it is
+/// meanwhile. A file of a newer version than this program knows is read as far as it can be,
+/// but never written.
 class History {
 public:
     /// The history file of the bank `bankFile` (a bare name is taken from the working folder).
@@ -47,11 +90,15 @@ public:
     explicit History(QString path) : m_path(std::move(path)) {}
     const QString& path() const { return m_path; }
 
-    /// Writes one attempt with its categories in one transaction, committed when it returns.
-    /// Returns the attempt's number.
+    /// Writes one attempt with its categories, its asked questions and their standing in one
+    /// transaction, committed when it returns; nothing of it is written when it throws. Returns
+    /// the attempt's number.
     qint64 record(const Attempt& attempt) const;
     /// Every attempt, newest first. A history that does not exist yet has none.
     QVector<Attempt> attempts() const;
+    /// Where each question stands, from the asked questions of every recorded attempt. A history
+    /// that does not exist yet, or that was written before questions were kept, has none.
+    QuestionHistory questionHistory() const;
 
 private:
     QString m_path;
@@ -63,7 +110,8 @@ struct ScoreSeries {
     int passMark = 0;
     QVector<int> scores;
 };
-/// One series per exam taken, in exam order, from attempts given newest first.
+/// One series per exam taken, in exam order, from attempts given newest first. Practice sessions
+/// are left out: they have no pass mark.
 QVector<ScoreSeries> scoreSeries(const QVector<Attempt>& newestFirst);
 
 /// How a category stands: percent right in the latest attempt that asked it, and the average
@@ -82,9 +130,12 @@ QVector<CategoryStanding> categoryStandings(const QVector<Attempt>& newestFirst)
 /// a header, then one row per attempt, oldest first, with a right and a total column for every
 /// category that any attempt asked. A text cell (test, name, edition, category) that begins with
 /// =, +, -, @, a tab or a carriage return gets an apostrophe before it, so that a spreadsheet
-/// shows it as text rather than running it as a formula; numbers are written as they are.
+/// shows it as text rather than running it as a formula; numbers are written as they are. The last
+/// column, "Kind", says "Exam" or "Practice".
 QByteArray attemptsCsv(const QVector<Attempt>& newestFirst);
 
+/// "Exam" or "Practice".
+QString kindName(RunKind kind);
 /// "Yes" or "No"; a time used as the clock shows it.
 QString passedText(bool passed);
 QString timeUsedText(int seconds);
