@@ -24,8 +24,10 @@ QString PracticeRun::bankFile()
 
 PracticeState& PracticeRun::state()
 {
-    if (!m_state)
-        m_state = std::make_unique<PracticeState>(PracticeState::fileFor(bankFile()));
+    // The file beside the bank as the working folder names it now.
+    const QString path = PracticeState::fileFor(bankFile());
+    if (!m_state || m_state->path() != path)
+        m_state = std::make_unique<PracticeState>(path);
     return *m_state;
 }
 

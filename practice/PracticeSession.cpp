@@ -94,7 +94,7 @@ bool SessionItem::right() const
 
 QString SessionItem::givenLetters() const
 {
-    QString letters;
+    QString letters = QStringLiteral(""); // empty, never null: a null text is stored as NULL
     for (int c = 0; c < choiceCount(); ++c)
         if (given[size_t(c)])
             letters += QChar(u'A' + c);
