@@ -15,6 +15,10 @@
 
 namespace {
 
+/// The history's schema version, kept in the file's user_version. A file of version 0 holds only
+/// the attempts and their categories (written before practice sessions and asked questions).
+constexpr int historyVersion = 1;
+
 const QString createAttempts = QStringLiteral(R"(
     CREATE TABLE IF NOT EXISTS attempt (
         id INTEGER PRIMARY KEY,
@@ -37,26 +41,97 @@ const QString createCategories = QStringLiteral(R"(
         answered_right INTEGER NOT NULL,
         total INTEGER NOT NULL,
         PRIMARY KEY (attempt_id, position)))");
+
+// From version 0 to 1: the kind of each run, every asked question, and where each question
+// stands (kept by record(), so that reading it never walks the asked questions).
+const QString addKind =
+    QStringLiteral("ALTER TABLE attempt ADD COLUMN kind TEXT NOT NULL DEFAULT 'exam'");
+const QString createAsked = QStringLiteral(R"(
+    CREATE TABLE asked_question (
+        attempt_id INTEGER NOT NULL REFERENCES attempt (id),
+        position INTEGER NOT NULL,
+        exam_table TEXT NOT NULL,
+        question_id INTEGER NOT NULL,
+        given TEXT NOT NULL,
+        "right" INTEGER NOT NULL,
+        seconds INTEGER NOT NULL,
+        marked INTEGER NOT NULL,
+        PRIMARY KEY (attempt_id, position)))");
+const QString createStanding = QStringLiteral(R"(
+    CREATE TABLE question_standing (
+        exam_table TEXT NOT NULL,
+        question_id INTEGER NOT NULL,
+        last_right INTEGER NOT NULL,
+        ever_marked INTEGER NOT NULL,
+        asked INTEGER NOT NULL,
+        last_attempt INTEGER NOT NULL,
+        PRIMARY KEY (exam_table, question_id)) WITHOUT ROWID)");
+const QString setVersion = QStringLiteral("PRAGMA user_version = %1").arg(historyVersion);
+const QString readVersion = QStringLiteral("PRAGMA user_version");
+
 const QString insertAttempt = QStringLiteral(R"(
     INSERT INTO attempt (taken_at, edition, exam, test_name, candidate, score, pass_mark, passed,
-                         asked, answered_right, seconds_used)
-    VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?))");
+                         asked, answered_right, seconds_used, kind)
+    VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?))");
 const QString insertCategory = QStringLiteral(R"(
     INSERT INTO attempt_category (attempt_id, position, name, answered_right, total)
     VALUES (?, ?, ?, ?, ?))");
+const QString insertAsked = QStringLiteral(R"(
+    INSERT INTO asked_question (attempt_id, position, exam_table, question_id, given, "right",
+                                seconds, marked)
+    VALUES (?, ?, ?, ?, ?, ?, ?, ?))");
+// The last answer counts for right or wrong; a mark, once given, stays.
+const QString upsertStanding = QStringLiteral(R"(
+    INSERT INTO question_standing (exam_table, question_id, last_right, ever_marked, asked,
+                                   last_attempt)
+    VALUES (?, ?, ?, ?, 1, ?)
+    ON CONFLICT (exam_table, question_id) DO UPDATE SET
+        last_right = excluded.last_right,
+        ever_marked = max(ever_marked, excluded.ever_marked),
+        asked = asked + 1,
+        last_attempt = excluded.last_attempt)");
+
+const QString selectAttemptsOfVersion0 = QStringLiteral(R"(
+    SELECT id, taken_at, edition, exam, test_name, candidate, score, pass_mark, passed, asked,
+           answered_right, seconds_used, 'exam'
+    FROM attempt ORDER BY taken_at DESC, id DESC)");
 const QString selectAttempts = QStringLiteral(R"(
     SELECT id, taken_at, edition, exam, test_name, candidate, score, pass_mark, passed, asked,
-           answered_right, seconds_used
+           answered_right, seconds_used, kind
     FROM attempt ORDER BY taken_at DESC, id DESC)");
 const QString selectCategories = QStringLiteral(R"(
     SELECT attempt_id, name, answered_right, total FROM attempt_category
     ORDER BY attempt_id, position)");
+// One row per question ever asked: the exam's number, the ID, and two bits (1: wrong the last
+// time, 2: ever marked), so that each row costs two small numbers.
+const QString selectStanding = QStringLiteral(R"(
+    SELECT CAST(substr(exam_table, 5) AS INTEGER), question_id,
+           (last_right = 0) | ((ever_marked <> 0) << 1)
+    FROM question_standing)");
 
-QString writeFailure(const QString& path, const QString& reason)
+QString kindText(RunKind kind)
 {
+    return kind == RunKind::Practice ? QStringLiteral("practice") : QStringLiteral("exam");
+}
+
+QString writeFailure(const QString& path, const QString& reason, RunKind kind)
+{
+    if (kind == RunKind::Practice)
+        return QStringLiteral("The progress history \"%1\" could not be written: %2 Your "
+                              "results are shown, but this practice session is not kept in your "
+                              "progress.")
+            .arg(path, reason);
     return QStringLiteral("The progress history \"%1\" could not be written: %2 The score sheet "
                           "shows your result, but this exam is not kept in your progress.")
         .arg(path, reason);
+}
+
+QString newerVersion(int version)
+{
+    return QStringLiteral("it was written by a newer version of the program (history version %1, "
+                          "this version knows up to %2), so this version only reads it.")
+        .arg(version)
+        .arg(historyVersion);
 }
 
 QString readFailure(const QString& path, const QString& reason)
@@ -142,6 +217,94 @@ QString History::fileFor(const QString& bankFile)
     return bank.absoluteDir().filePath(bank.completeBaseName() + QStringLiteral("-history.db"));
 }
 
+namespace {
+
+/// Runs the statement `query` was prepared with, with new values.
+bool runPrepared(QSqlQuery& query, const QVariantList& values, QString& reason)
+{
+    for (int i = 0; i < values.size(); ++i)
+        query.bindValue(i, values[i]);
+    if (!query.exec()) {
+        reason = query.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+/// The file's schema version, or -1 (with `reason`) when it cannot be read.
+int schemaVersion(QSqlQuery& query, QString& reason)
+{
+    if (!run(query, readVersion, {}, reason))
+        return -1;
+    const int version = query.next() ? query.value(0).toInt() : 0;
+    query.finish();
+    return version;
+}
+
+/// Brings a history of version 0 (a new, empty file too) to the current version. Runs inside the
+/// caller's transaction, so a failure leaves the file as it was.
+bool upgrade(QSqlQuery& query, int version, QString& reason)
+{
+    if (version >= historyVersion)
+        return true;
+    return run(query, createAttempts, {}, reason) && run(query, createCategories, {}, reason) &&
+           run(query, addKind, {}, reason) && run(query, createAsked, {}, reason) &&
+           run(query, createStanding, {}, reason) && run(query, setVersion, {}, reason);
+}
+
+/// Writes the attempt, its categories and its asked questions with their standing; returns the
+/// attempt's number, or 0 with `reason` set.
+qint64 write(QSqlDatabase& db, const Attempt& attempt, QString& reason)
+{
+    QSqlQuery query(db);
+    if (!run(query, insertAttempt,
+             {attempt.takenAt.toString(Qt::ISODate), attempt.edition, attempt.exam,
+              attempt.testName, attempt.candidate, attempt.score, attempt.passMark,
+              int(attempt.passed), attempt.asked, attempt.right, attempt.secondsUsed,
+              kindText(attempt.kind)},
+             reason))
+        return 0;
+    const qint64 id = query.lastInsertId().toLongLong();
+    if (!query.prepare(insertCategory)) {
+        reason = query.lastError().text();
+        return 0;
+    }
+    for (int k = 0; k < attempt.categories.size(); ++k) {
+        const CategoryResult& c = attempt.categories[k];
+        if (!runPrepared(query, {id, k, c.name, c.right, c.total}, reason))
+            return 0;
+    }
+    // Each statement prepared once for every question.
+    QSqlQuery asked(db);
+    QSqlQuery standing(db);
+    if (!asked.prepare(insertAsked) || !standing.prepare(upsertStanding)) {
+        reason = (asked.lastError().isValid() ? asked : standing).lastError().text();
+        return 0;
+    }
+    for (int k = 0; k < attempt.questions.size(); ++k) {
+        const AskedQuestion& q = attempt.questions[k];
+        const QString table = QStringLiteral("exam%1").arg(q.ref.exam);
+        // No choice given is an empty text, never a missing value.
+        const QString given = q.given.isNull() ? QStringLiteral("") : q.given;
+        if (!runPrepared(asked,
+                         {id, k, table, q.ref.id, given, int(q.right), q.seconds, int(q.marked)},
+                         reason) ||
+            !runPrepared(standing, {table, q.ref.id, int(q.right), int(q.marked), id}, reason))
+            return 0;
+    }
+    return id;
+}
+
+/// Opens the history at `path` read-only for reading; throws StoreError naming it.
+void openForReading(HistoryConnection& connection, const QString& path)
+{
+    QSqlDatabase& db = connection.db();
+    if (!db.open())
+        throw StoreError(readFailure(path, sentence(db.lastError().text())));
+}
+
+} // namespace
+
 qint64 History::record(const Attempt& attempt) const
 {
     const QFileInfo file(m_path);
@@ -153,40 +316,29 @@ qint64 History::record(const Attempt& attempt) const
     else if (refused.isEmpty() && file.exists() && !(file.permissions() & writeBits))
         refused = QStringLiteral("the file is read-only");
     if (!refused.isEmpty())
-        throw StoreError(writeFailure(m_path, sentence(refused)));
+        throw StoreError(writeFailure(m_path, sentence(refused), attempt.kind));
 
     HistoryConnection connection(m_path, false);
     QSqlDatabase& db = connection.db();
-    if (!db.open())
-        throw StoreError(writeFailure(m_path, sentence(db.lastError().text())));
+    if (!db.open() || !db.transaction())
+        throw StoreError(writeFailure(m_path, sentence(db.lastError().text()), attempt.kind));
     QString reason;
-    QSqlQuery query(db);
-    if (!db.transaction()) {
-        throw StoreError(writeFailure(m_path, sentence(db.lastError().text())));
-    }
     qint64 id = 0;
-    bool written = run(query, createAttempts, {}, reason) &&
-                   run(query, createCategories, {}, reason) &&
-                   run(query, insertAttempt,
-                       {attempt.takenAt.toString(Qt::ISODate), attempt.edition, attempt.exam,
-                        attempt.testName, attempt.candidate, attempt.score, attempt.passMark,
-                        int(attempt.passed), attempt.asked, attempt.right, attempt.secondsUsed},
-                       reason);
-    if (written) {
-        id = query.lastInsertId().toLongLong();
-        for (int k = 0; written && k < attempt.categories.size(); ++k) {
-            const CategoryResult& c = attempt.categories[k];
-            written = run(query, insertCategory, {id, k, c.name, c.right, c.total}, reason);
-        }
+    {
+        QSqlQuery query(db);
+        const int version = schemaVersion(query, reason);
+        if (version > historyVersion)
+            reason = newerVersion(version);
+        else if (version >= 0 && upgrade(query, version, reason))
+            id = write(db, attempt, reason);
     }
-    query.finish();
-    if (written && !db.commit()) {
-        written = false;
+    if (id != 0 && !db.commit()) {
+        id = 0;
         reason = db.lastError().text();
     }
-    if (!written) {
+    if (id == 0) {
         db.rollback();
-        throw StoreError(writeFailure(m_path, sentence(reason)));
+        throw StoreError(writeFailure(m_path, sentence(reason), attempt.kind));
     }
     return id;
 }
@@ -199,13 +351,13 @@ QVector<Attempt> History::attempts() const
     if (!QFileInfo::exists(m_path))
         return {};
     HistoryConnection connection(m_path, true);
-    QSqlDatabase& db = connection.db();
-    if (!db.open())
-        throw StoreError(readFailure(m_path, sentence(db.lastError().text())));
+    openForReading(connection, m_path);
     QString reason;
-    QSqlQuery query(db);
+    QSqlQuery query(connection.db());
     query.setForwardOnly(true);
-    if (!run(query, selectAttempts, {}, reason))
+    const int version = schemaVersion(query, reason);
+    if (version < 0 ||
+        !run(query, version == 0 ? selectAttemptsOfVersion0 : selectAttempts, {}, reason))
         throw StoreError(readFailure(m_path, sentence(reason)));
     QVector<Attempt> attempts;
     QHash<qint64, int> byId;
@@ -223,6 +375,8 @@ QVector<Attempt> History::attempts() const
         a.asked = query.value(9).toInt();
         a.right = query.value(10).toInt();
         a.secondsUsed = query.value(11).toInt();
+        a.kind = query.value(12).toString() == QLatin1String("practice") ? RunKind::Practice
+                                                                         : RunKind::Exam;
         byId.insert(a.id, int(attempts.size()));
         attempts.append(a);
     }
@@ -238,10 +392,46 @@ QVector<Attempt> History::attempts() const
     return attempts;
 }
 
+QuestionHistory History::questionHistory() const
+{
+    const QString refused = historyRefusal(m_path);
+    if (!refused.isEmpty())
+        throw StoreError(readFailure(m_path, sentence(refused)));
+    if (!QFileInfo::exists(m_path))
+        return {};
+    HistoryConnection connection(m_path, true);
+    openForReading(connection, m_path);
+    QString reason;
+    QSqlQuery query(connection.db());
+    query.setForwardOnly(true);
+    const int version = schemaVersion(query, reason);
+    if (version < 0)
+        throw StoreError(readFailure(m_path, sentence(reason)));
+    QuestionHistory history;
+    if (version == 0) // written before questions were kept
+        return history;
+    if (!run(query, selectStanding, {}, reason))
+        throw StoreError(readFailure(m_path, sentence(reason)));
+    while (query.next()) {
+        const QuestionRef ref{query.value(0).toInt(), query.value(1).toLongLong()};
+        const int bits = query.value(2).toInt();
+        history.answered.insert(ref);
+        if (bits & 1)
+            history.wrong.insert(ref);
+        if (bits & 2)
+            history.marked.insert(ref);
+    }
+    if (query.lastError().isValid())
+        throw StoreError(readFailure(m_path, sentence(query.lastError().text())));
+    return history;
+}
+
 QVector<ScoreSeries> scoreSeries(const QVector<Attempt>& newestFirst)
 {
     QVector<ScoreSeries> series;
     for (auto it = newestFirst.crbegin(); it != newestFirst.crend(); ++it) {
+        if (it->kind != RunKind::Exam)
+            continue; // a practice session has no pass mark to be drawn against
         auto s = std::find_if(series.begin(), series.end(),
                               [&](const ScoreSeries& e) { return e.exam == it->exam; });
         if (s == series.end()) {
@@ -340,6 +530,7 @@ QByteArray attemptsCsv(const QVector<Attempt>& newestFirst)
     for (const QString& name : categories)
         header << textCell(name + QStringLiteral(" right"))
                << textCell(name + QStringLiteral(" total"));
+    header << QStringLiteral("Kind");
     appendRow(out, header);
     for (auto it = newestFirst.crbegin(); it != newestFirst.crend(); ++it) {
         const Attempt& a = *it;
@@ -362,9 +553,15 @@ QByteArray attemptsCsv(const QVector<Attempt>& newestFirst)
             else
                 row << QString::number(c->right) << QString::number(c->total);
         }
+        row << kindName(a.kind);
         appendRow(out, row);
     }
     return out;
+}
+
+QString kindName(RunKind kind)
+{
+    return kind == RunKind::Practice ? QStringLiteral("Practice") : QStringLiteral("Exam");
 }
 
 QString passedText(bool passed)
