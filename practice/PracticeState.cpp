@@ -23,6 +23,8 @@ const QStringList createStatements = {
     QStringLiteral("CREATE TABLE item (position INTEGER PRIMARY KEY, exam INTEGER, question_id "
                    "INTEGER, choice_order TEXT, given TEXT, checked INTEGER, marked INTEGER, "
                    "seconds INTEGER)")};
+const QStringList emptyStatements = {QStringLiteral("DELETE FROM session"),
+                                     QStringLiteral("DELETE FROM item")};
 const QString insertSession = QStringLiteral(
     "INSERT INTO session (id, exam, categories, pick, asked, minutes, shuffle, feedback_each, "
     "exam_day, current, elapsed) VALUES (1, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
@@ -182,24 +184,28 @@ void PracticeState::open()
 
 void PracticeState::begin(const PracticeSession& session)
 {
-    // The file is made anew for each session: whatever stood under its name before (a file
-    // from anyone, with objects of its own) is never written into. A link or anything but a
-    // regular file is refused and left alone.
-    m_connection.reset();
-    const QString refused = refusalOf(m_path);
-    if (!refused.isEmpty())
-        throw StoreError(failure(m_path, refused));
-    for (const QString& suffix : companions)
-        if (QFileInfo::exists(m_path + suffix) && !QFile::remove(m_path + suffix))
-            throw StoreError(failure(m_path + suffix, QStringLiteral("it could not be replaced")));
-    open();
+    // The file is made anew for the first session of a run: whatever stood under its name
+    // before (a file from anyone, with objects of its own) is never written into. A link or
+    // anything but a regular file is refused and left alone. Later sessions reuse the file
+    // made, which stays open.
+    const bool made = m_connection != nullptr;
+    if (!made) {
+        const QString refused = refusalOf(m_path);
+        if (!refused.isEmpty())
+            throw StoreError(failure(m_path, refused));
+        for (const QString& suffix : companions)
+            if (QFileInfo::exists(m_path + suffix) && !QFile::remove(m_path + suffix))
+                throw StoreError(
+                    failure(m_path + suffix, QStringLiteral("it could not be replaced")));
+        open();
+    }
     QSqlDatabase& db = m_connection->db();
     if (!db.transaction())
         throw StoreError(failure(m_path, db.lastError().text()));
     try {
         QSqlQuery query(db);
-        for (const QString& create : createStatements)
-            run(query, create, {}, m_path);
+        for (const QString& statement : made ? emptyStatements : createStatements)
+            run(query, statement, {}, m_path);
         const SessionChoice& c = session.choice();
         QStringList categories;
         for (const int k : c.categories)
@@ -250,7 +256,24 @@ void PracticeState::saveItem(const PracticeSession& session, int index)
 
 void PracticeState::clear()
 {
-    m_connection.reset();
+    if (m_connection) {
+        // The file made in this run stays, empty, for the next session.
+        QSqlDatabase& db = m_connection->db();
+        if (!db.transaction())
+            throw StoreError(failure(m_path, db.lastError().text()));
+        QSqlQuery query(db);
+        try {
+            for (const QString& statement : emptyStatements)
+                run(query, statement, {}, m_path);
+            query.finish();
+            if (!db.commit())
+                throw StoreError(failure(m_path, db.lastError().text()));
+        } catch (...) {
+            db.rollback();
+            throw;
+        }
+        return;
+    }
     const QString refused = refusalOf(m_path);
     if (!refused.isEmpty())
         throw StoreError(failure(m_path, refused));
@@ -267,7 +290,6 @@ PracticeState::Kept PracticeState::read()
         throw StoreError(failure(m_path, refused));
     if (!QFileInfo::exists(m_path))
         return kept;
-    m_connection.reset();
     Connection connection(m_path, true);
     QSqlDatabase& db = connection.db();
     if (!db.open())

@@ -23,11 +23,12 @@ public:
 
     const QString& path() const { return m_path; }
 
-    /// Replaces any kept session with `session`, whole, in one transaction.
+    /// Replaces any kept session with `session`, whole, in one transaction. The first session of
+    /// a run makes the file anew, so a file that stood there before is never written into.
     void begin(const PracticeSession& session);
     /// Writes item `index` of `session` and the session's position and clock.
     void saveItem(const PracticeSession& session, int index);
-    /// Forgets the kept session.
+    /// Forgets the kept session: empties the file made in this run, or removes one from before.
     void clear();
     /// The kept session: its choice, and per asked question its reference, choice order,
     /// answers, mark and seconds (no texts: those are the bank's). Empty when none is kept.

@@ -1,7 +1,10 @@
 // Takes an exam on the bank in the given folder through the real exam screen, changing answers
 // and moving on, and prints "stored ID f1 f2 f3 f4" once each move that wrote an answer has
 // returned. The crash test kills it at random points and checks those answers in the file.
+// With "practice" after the seed it takes a practice session instead, as its screen does: each
+// move writes through the running session, then "stored POSITION LETTERS NOW" is printed.
 #include "app/Windows.h"
+#include "practice/PracticeRun.h"
 #include "shell/Ops.h"
 #include "shell/SharedState.h"
 #include "shell/WindowRegistry.h"
@@ -30,6 +33,38 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "message: %s\n", qPrintable(text));
         return int(Ops::Ok);
     });
+    if (argc > 3 && QByteArray(argv[3]) == "practice") {
+        PracticeRun& run = PracticeRun::instance();
+        SessionChoice choice;
+        choice.exam = 1;
+        choice.categories = {0, 1};
+        choice.count = 20;
+        if (run.start(choice, run.pool({1}), run.history()) != 20)
+            return 3;
+        PracticeSession& session = run.session();
+        bool forward = true;
+        for (int step = 0; step < 100000; ++step) {
+            const int position = session.current();
+            std::array<bool, 4> byPosition{};
+            for (bool& b : byPosition)
+                b = random.bounded(2) != 0;
+            session.setGivenFromScreen(byPosition);
+            session.setMarked(random.bounded(2) != 0);
+            session.tick();
+            if (position >= 19)
+                forward = false;
+            else if (position <= 0)
+                forward = true;
+            session.goTo(forward ? position + 1 : position - 1);
+            run.save();
+            // "-" for no choice; the position now shown is the next to be changed.
+            const QString letters = session.item(position).givenLetters();
+            std::printf("stored %d %s %d\n", position,
+                        letters.isEmpty() ? "-" : qPrintable(letters), session.current());
+            std::fflush(stdout);
+        }
+        return 0;
+    }
     sharedState().ExamMode = 1;
     if (!WindowRegistry::instance().show(QStringLiteral("Form211")))
         return 3;
