@@ -2,6 +2,8 @@
 
 #include "editions/Edition.h"
 #include "results/ComputeScore.h"
+#include "shell/ExamSession.h"
+#include "store/AnswerFlags.h"
 #include "store/Database.h"
 #include "store/Schema.h"
 
@@ -46,14 +48,67 @@ Attempt attemptFromScore(Database& db, int exam, const ExamScore& score, const Q
     return a;
 }
 
+namespace {
+
+// The drawn questions of exam `n` in draw order: the ID, whether it was answered right, and its
+// four choices as given (1 or 0). Right is the scoring's own test: the key holds the question and
+// every choice is chosen alike on both sides, a choice the question has not counting as not
+// chosen; a flag without a value makes it neither right nor wrong there, so not right here.
+QString drawnAnswersStatement(int n)
+{
+    const QString exam = Schema::examTable(n);
+    const QString key = Schema::keyTable(n);
+    QStringList given;
+    QStringList alike{QStringLiteral("%1.ID IS NOT NULL").arg(key)};
+    for (int c = 1; c <= maxChoices; ++c) {
+        const QString shown = choiceShownCondition(exam, c);
+        const QString chosen =
+            QStringLiteral("(%1 AND %2.correctanswer%3 <> 0)").arg(shown, exam).arg(c);
+        const QString inKey =
+            QStringLiteral("(%1 AND %2.correctanswer%3 <> 0)").arg(shown, key).arg(c);
+        given << QStringLiteral("coalesce(%1, 0)").arg(chosen);
+        alike << QStringLiteral("(%1 = %2)").arg(chosen, inKey);
+    }
+    // The draw leads the join, so the statement reads the drawn questions by key.
+    return QStringLiteral("SELECT tblrandom.ID, coalesce(%1, 0), %2")
+               .arg(alike.join(QStringLiteral(" AND ")), given.join(QStringLiteral(", "))) +
+           QStringLiteral(" FROM tblrandom CROSS JOIN %1 ON %1.ID = tblrandom.ID"
+                          " LEFT JOIN %2 ON %2.ID = %1.ID ORDER BY tblrandom.sl_no")
+               .arg(exam, key);
+}
+
+} // namespace
+
+QVector<AskedQuestion> askedQuestions(Database& db, int exam, const ExamSession& session)
+{
+    QVector<AskedQuestion> asked;
+    if (exam < 1 || exam > 3)
+        return asked;
+    QSqlQuery rows = db.query(drawnAnswersStatement(exam));
+    while (rows.next()) {
+        AskedQuestion q;
+        q.ref = {exam, rows.value(0).toLongLong()};
+        q.right = rows.value(1).toInt() != 0;
+        for (int c = 0; c < maxChoices; ++c)
+            if (rows.value(2 + c).toInt() != 0)
+                q.given += QChar(u'A' + c);
+        q.seconds = session.secondsOn.value(q.ref.id);
+        q.marked = session.marked.contains(q.ref.id);
+        asked.append(q);
+    }
+    db.requireWholeRead(rows);
+    return asked;
+}
+
 void RecordAttempt(int exam, const ExamScore& score, const QString& candidate,
-                   const QDateTime& takenAt, int secondsUsed)
+                   const QDateTime& takenAt, const ExamSession& session)
 {
     const QString bank = QString::fromLatin1(editionSettings().DatabaseFile);
     Attempt attempt;
     {
         Database db = Database::open(bank);
-        attempt = attemptFromScore(db, exam, score, candidate, takenAt, secondsUsed);
+        attempt = attemptFromScore(db, exam, score, candidate, takenAt, session.secondsUsed);
+        attempt.questions = askedQuestions(db, exam, session);
     }
     History(History::fileFor(bank)).record(attempt);
 }

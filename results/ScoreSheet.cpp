@@ -319,7 +319,7 @@ void ScoreSheet::ComputeScoreSheet()
     // history that cannot be written is reported once, and the sheet shows all the same.
     Ops::guarded([&] {
         RecordAttempt(state.ExamMode, m_score, state.CandidateName, QDateTime::currentDateTime(),
-                      examSession().secondsUsed);
+                      examSession());
     });
     examSession().secondsUsed = 0;
     m_scoreObtained->setText(QString::number(m_score.score) + QStringLiteral("/1000"));

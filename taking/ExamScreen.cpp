@@ -237,8 +237,9 @@ bool ExamScreen::load()
     if (!edition().traits.isDemo)
         setWindowTitle(QStringLiteral("Exam #%1").arg(exam));
 
-    // A new exam starts with no marks either.
+    // A new exam starts with no marks either, and no time spent on any question.
     m_marks.clear();
+    examSession().clearTrail();
     // 4. A new exam starts with no answers: flags left by an exam that was never ended do not
     // count as answers the candidate gave. Then the draw.
     int drawSize = editionSettings().DrawSize;
@@ -385,7 +386,12 @@ void ExamScreen::cmdEndExam_Click()
         return;
     }
     m_ending = true;
-    examSession().secondsUsed = m_elapsedSeconds;
+    ExamSession& session = examSession();
+    session.secondsUsed = m_elapsedSeconds;
+    session.marked.clear();
+    for (const OverviewRow& row : overviewRows())
+        if (row.marked)
+            session.marked.insert(row.id);
     WindowRegistry& windows = WindowRegistry::instance();
     // A show-answer, exhibit or overview window open over the exam closes with it.
     windows.release(QStringLiteral("Form5"));
@@ -486,6 +492,8 @@ void ExamScreen::Timer1_Timer()
     state.ExamMinutes = editionSettings().ExamMinutes;
     const int limit = state.ExamMinutes * 60;
     m_elapsedSeconds = qint16(m_elapsedSeconds + 1);
+    // The second counts for the question on screen, even while a window over the exam shows.
+    examSession().secondsOn[m_text1->text().toLongLong()] += 1;
     m_clock->setText(FormatClock(limit - m_elapsedSeconds));
     if (m_elapsedSeconds >= limit)
         cmdEndExam_Click();
