@@ -20,6 +20,7 @@
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -66,6 +67,17 @@ QString wholePercent(double percent)
 {
     return QString::number(qRound(percent));
 }
+
+/// What an attempt's score cell shows: an exam's score out of 1000, a practice session's whole
+/// percent right ("73%").
+QString scoreText(const Attempt& a)
+{
+    if (a.kind == RunKind::Practice)
+        return QString::number(std::max(a.score, 0) / 10) + QLatin1Char('%');
+    return QString::number(a.score);
+}
+
+const QString noValue = QStringLiteral("-");
 
 QTableWidget* makeTable(const QString& name, const QString& accessibleName,
                         const QStringList& headers, QWidget* parent)
@@ -334,9 +346,9 @@ ProgressWindow::ProgressWindow() : Window(QStringLiteral("frmProgress"))
 
     m_attemptTable =
         makeTable(QStringLiteral("grdAttempts"), QStringLiteral("Attempts"),
-                  {QStringLiteral("Date"), QStringLiteral("Exam"), QStringLiteral("Name"),
-                   QStringLiteral("Score"), QStringLiteral("Pass mark"), QStringLiteral("Passed"),
-                   QStringLiteral("Time used")},
+                  {QStringLiteral("Date"), QStringLiteral("Kind"), QStringLiteral("Exam"),
+                   QStringLiteral("Name"), QStringLiteral("Score"), QStringLiteral("Pass mark"),
+                   QStringLiteral("Passed"), QStringLiteral("Time used")},
                   this);
     m_attemptTable->setMinimumSize(420, 200);
     // Columns fit the first rows' contents: measuring a long history row by row costs time.
@@ -427,24 +439,43 @@ void ProgressWindow::fill()
         m_summary->setText(QStringLiteral("No exam has been finished yet. Every exam you end "
                                           "appears here with its score."));
     } else {
+        const auto sessions =
+            std::count_if(m_attempts.begin(), m_attempts.end(),
+                          [](const Attempt& a) { return a.kind == RunKind::Practice; });
+        const auto exams = m_attempts.size() - sessions;
+        QStringList counts;
+        if (exams > 0 || sessions == 0)
+            counts << QStringLiteral("%1 %2").arg(exams).arg(exams == 1 ? QStringLiteral("exam")
+                                                                        : QStringLiteral("exams"));
+        if (sessions > 0)
+            counts << QStringLiteral("%1 %2").arg(sessions).arg(
+                sessions == 1 ? QStringLiteral("practice session")
+                              : QStringLiteral("practice sessions"));
         const Attempt& latest = m_attempts.first();
-        m_summary->setText(
-            QStringLiteral("%1 %2 finished. Latest: Exam #%3 on %4, %5/1000, %6.")
-                .arg(m_attempts.size())
-                .arg(m_attempts.size() == 1 ? QStringLiteral("exam") : QStringLiteral("exams"))
-                .arg(latest.exam)
-                .arg(locale.toString(latest.takenAt, QLocale::ShortFormat))
-                .arg(latest.score)
-                .arg(latest.passed ? QStringLiteral("passed") : QStringLiteral("not passed")));
+        const QString when = locale.toString(latest.takenAt, QLocale::ShortFormat);
+        const QString last =
+            latest.kind == RunKind::Practice
+                ? QStringLiteral("Latest: practice session on %1, %2 right.")
+                      .arg(when, scoreText(latest))
+                : QStringLiteral("Latest: Exam #%1 on %2, %3/1000, %4.")
+                      .arg(latest.exam)
+                      .arg(when)
+                      .arg(latest.score)
+                      .arg(latest.passed ? QStringLiteral("passed") : QStringLiteral("not passed"));
+        m_summary->setText(counts.join(QStringLiteral(" and ")) + QStringLiteral(" finished. ") +
+                           last);
     }
 
     m_attemptTable->setRowCount(int(m_attempts.size()));
     for (int r = 0; r < m_attempts.size(); ++r) {
         const Attempt& a = m_attempts[r];
+        const bool practice = a.kind == RunKind::Practice;
+        // A practice session has no pass mark; one over every exam has no exam number.
         setRow(m_attemptTable, r,
-               {locale.toString(a.takenAt, QLocale::ShortFormat), QString::number(a.exam),
-                a.candidate, QString::number(a.score), QString::number(a.passMark),
-                passedText(a.passed), timeUsedText(a.secondsUsed)});
+               {locale.toString(a.takenAt, QLocale::ShortFormat), kindName(a.kind),
+                practice && a.exam == 0 ? QStringLiteral("All") : QString::number(a.exam),
+                a.candidate, scoreText(a), practice ? noValue : QString::number(a.passMark),
+                practice ? noValue : passedText(a.passed), timeUsedText(a.secondsUsed)});
     }
     m_attemptTable->resizeColumnsToContents();
     // Wide enough to show every column without scrolling sideways, within reason.

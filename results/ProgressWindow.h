@@ -45,9 +45,10 @@ private:
     QVector<CategoryStanding> m_standings;
 };
 
-/// The candidate's progress: every finished exam in a table, newest first, the scores per
-/// attempt and the categories' percent right as charts (each with a table beside it that says
-/// the same in words), and an export of the history to a CSV file.
+/// The candidate's progress: every finished exam and practice session in a table, newest first,
+/// the exams' scores per attempt and the categories' percent right (exams and sessions alike) as
+/// charts, each with a table beside it that says the same in words, and an export of the history
+/// to a CSV file.
 class ProgressWindow : public Window {
     Q_OBJECT
 public:

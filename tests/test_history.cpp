@@ -24,6 +24,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSet>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTableWidget>
@@ -194,6 +195,31 @@ Attempt sampleAttempt(int exam, int score, const QString& when,
     return a;
 }
 
+// Every row of a statement on the history file, fields joined by "|", read past the program.
+QStringList historyRows(const QString& sql)
+{
+    QStringList rows;
+    {
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("history rows"));
+        db.setDatabaseName(historyFile());
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (db.open()) {
+            QSqlQuery q(db);
+            if (!q.exec(sql))
+                rows.append(QStringLiteral("error: ") + q.lastError().text());
+            while (q.next()) {
+                QStringList fields;
+                for (int f = 0; f < q.record().count(); ++f)
+                    fields.append(q.value(f).toString());
+                rows.append(fields.join(u'|'));
+            }
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("history rows"));
+    return rows;
+}
+
 QAction* menuItem(const QString& name)
 {
     return windows().window(QStringLiteral("Form1"))->findChild<QAction*>(name);
@@ -220,6 +246,7 @@ private slots:
     void historyThatIsNoPlainFileIsNeverOpened();
 
     void twoFinishedExamsGiveTwoAttempts();
+    void anExamKeepsItsAskedQuestions();
     void anExamThatNeverEndedLeavesNoAttempt();
     void unwritableHistoryIsReportedOnceAndTheSheetShows_data();
     void unwritableHistoryIsReportedOnceAndTheSheetShows();
@@ -227,6 +254,7 @@ private slots:
 
     void progressWindowWithoutAttempts();
     void progressWindowShowsTheAttempts();
+    void progressWindowShowsPracticeSessions();
 };
 
 void HistoryTest::initTestCase()
@@ -346,6 +374,7 @@ void HistoryTest::csvRoundTrips()
     };
     attempts[0].candidate = name;
     attempts[0].testName = name;
+    attempts[1].kind = RunKind::Practice;
     const QByteArray csv = attemptsCsv(attempts);
     // UTF-8 throughout.
     QCOMPARE(QString::fromUtf8(csv).toUtf8(), csv);
@@ -355,12 +384,14 @@ void HistoryTest::csvRoundTrips()
     QCOMPARE(rows[0].mid(0, 11),
              (QStringList{"Date and time", "Edition", "Exam", "Test", "Name", "Score", "Pass mark",
                           "Passed", "Questions", "Right", "Time used"}));
+    // The kind of each run comes last.
     QCOMPARE(rows[0].mid(11), (QStringList{"Other right", "Other total", name + " topic right",
-                                           name + " topic total"}));
-    QCOMPARE(rows[1], (QStringList{"2026-03-01 08:05:09", "pro", "2", "Test exam", "Ann", "500",
-                                   "690", "No", "60", "30", "00:20:34", "0", "2", "", ""}));
+                                           name + " topic total", "Kind"}));
+    QCOMPARE(rows[1],
+             (QStringList{"2026-03-01 08:05:09", "pro", "2", "Test exam", "Ann", "500", "690", "No",
+                          "60", "30", "00:20:34", "0", "2", "", "", "Practice"}));
     QCOMPARE(rows[2], (QStringList{"2026-03-02 09:00:00", "pro", "1", name, name, "700", "690",
-                                   "Yes", "60", "42", "00:20:34", "1", "2", "3", "4"}));
+                                   "Yes", "60", "42", "00:20:34", "1", "2", "3", "4", "Exam"}));
 }
 
 void HistoryTest::csvTextCellsAreNeverFormulas_data()
@@ -404,13 +435,14 @@ void HistoryTest::csvTextCellsAreNeverFormulas()
     const QString csv = QString::fromUtf8(attemptsCsv({a}));
     const QStringList lines = csv.split(QStringLiteral("\r\n"));
     QCOMPARE(lines.size(), 3); // header, one attempt, the empty rest after the last line end
-    QCOMPARE(
-        lines[1],
-        QStringLiteral("2026-03-02 09:00:00,%1,1,%1,%1,-50,690,No,60,-3,00:20:34,3,4").arg(cell));
+    QCOMPARE(lines[1],
+             QStringLiteral("2026-03-02 09:00:00,%1,1,%1,%1,-50,690,No,60,-3,00:20:34,3,4,Exam")
+                 .arg(cell));
     // The category's columns in the header, read back as a spreadsheet would.
     const QString shown = parseCsv(cell).value(0).value(0);
     QCOMPARE(parseCsv(csv).value(0).mid(11),
-             (QStringList{shown + QStringLiteral(" right"), shown + QStringLiteral(" total")}));
+             (QStringList{shown + QStringLiteral(" right"), shown + QStringLiteral(" total"),
+                          QStringLiteral("Kind")}));
 }
 
 void HistoryTest::historyThatIsNoPlainFileIsNeverOpened_data()
@@ -515,6 +547,70 @@ void HistoryTest::twoFinishedExamsGiveTwoAttempts()
     // Building the bank anew leaves the history as it was.
     makeBank(bankName(), editionSettings().ExamCount, questionRange(drawSize + 3));
     QCOMPARE(recorded(), expected);
+}
+
+// Each drawn question is kept with the choice given, right or wrong, the clock's seconds while
+// it was on screen and whether it was marked when the exam ended.
+void HistoryTest::anExamKeepsItsAskedQuestions()
+{
+    WorkingDirectory dir;
+    makeBank(bankName(), editionSettings().ExamCount, questionRange(drawSize + 5, categoryCount),
+             categoryCount);
+    sharedState().ExamMode = 1;
+    QVERIFY(windows().show(QStringLiteral("Form211")));
+    auto* screen = qobject_cast<ExamScreen*>(windows().find(QStringLiteral("Form211")));
+    QStringList expected;
+    QSet<QuestionRef> wrong;
+    QSet<QuestionRef> marked;
+    for (int n = 1; n <= drawSize; ++n) {
+        const int ticks = n % 3;
+        for (int t = 0; t < ticks; ++t)
+            screen->Timer1_Timer();
+        const bool right = n % 2 == 1;
+        press(QStringLiteral("Form211"),
+              right ? QStringLiteral("Option1") : QStringLiteral("Option2"));
+        // Every fourth question is marked; the second is marked and unmarked again.
+        const bool mark = n % 4 == 1;
+        if (mark || n == 2)
+            press(QStringLiteral("Form211"), QStringLiteral("chkMark"));
+        if (n == 2)
+            press(QStringLiteral("Form211"), QStringLiteral("chkMark"));
+        const qint64 id =
+            shownText(QStringLiteral("Form211"), QStringLiteral("Text1")).toLongLong();
+        expected.append(QStringLiteral("%1|exam1|%2|%3|%4|%5|%6")
+                            .arg(n - 1)
+                            .arg(id)
+                            .arg(right ? "A" : "B")
+                            .arg(int(right))
+                            .arg(ticks)
+                            .arg(int(mark)));
+        if (!right)
+            wrong.insert({1, id});
+        if (mark)
+            marked.insert({1, id});
+        if (n < drawSize)
+            screen->CmdNextQ_Click();
+    }
+    press(QStringLiteral("Form211"), QStringLiteral("cmdEndExam"));
+    QVERIFY(scoreSheet() && scoreSheet()->isVisible());
+    QCOMPARE(historyRows(QStringLiteral("SELECT position, exam_table, question_id, given, "
+                                        "\"right\", seconds, marked FROM asked_question "
+                                        "ORDER BY position")),
+             expected);
+    QCOMPARE(historyRows(QStringLiteral("SELECT kind FROM attempt")), QStringList{"exam"});
+    const QuestionHistory standing = History(historyFile()).questionHistory();
+    QCOMPARE(standing.answered.size(), drawSize);
+    QCOMPARE(standing.wrong, wrong);
+    QCOMPARE(standing.marked, marked);
+
+    // The next exam starts with a trail of its own: nothing of this one's seconds or marks.
+    press(QStringLiteral("Form3"), QStringLiteral("CmdExit"));
+    QTRY_VERIFY(!windows().find(QStringLiteral("Form211")));
+    takeExam(QStringLiteral("Ann"), drawSize, 0);
+    QCOMPARE(historyRows(QStringLiteral("SELECT count(*) FROM asked_question WHERE attempt_id = "
+                                        "(SELECT max(id) FROM attempt) AND (seconds > 0 OR "
+                                        "marked <> 0 OR \"right\" = 0)")),
+             QStringList{"0"});
 }
 
 void HistoryTest::anExamThatNeverEndedLeavesNoAttempt()
@@ -669,10 +765,10 @@ void HistoryTest::progressWindowShowsTheAttempts()
             texts.append(t->item(row, c)->text());
         return texts;
     };
-    // Newest first: exam, name, score, pass mark, passed, time used.
+    // Newest first: kind, exam, name, score, pass mark, passed, time used.
     QCOMPARE(cells(attempts, 0),
-             (QStringList{"2", "Lee, \"Bo\"", "700", "690", "Yes", "00:20:34"}));
-    QCOMPARE(cells(attempts, 1), (QStringList{"1", "Ann", "500", "690", "No", "00:20:34"}));
+             (QStringList{"Exam", "2", "Lee, \"Bo\"", "700", "690", "Yes", "00:20:34"}));
+    QCOMPARE(cells(attempts, 1), (QStringList{"Exam", "1", "Ann", "500", "690", "No", "00:20:34"}));
     // Weakest first: Networks (latest 25, average 37.5) before Storage (75, 87.5).
     auto* categories =
         control<QTableWidget>(QStringLiteral("frmProgress"), QStringLiteral("grdCategories"));
@@ -725,6 +821,69 @@ void HistoryTest::progressWindowShowsTheAttempts()
     QTest::keyClick(attempts, Qt::Key_Escape);
     QVERIFY(!progress->isVisible());
     QVERIFY(windows().find(QStringLiteral("Form1"))->isVisible());
+}
+
+// A practice session shows as one in the table, with its percent right and no pass mark; it
+// counts in the categories but not in the exams' score chart.
+void HistoryTest::progressWindowShowsPracticeSessions()
+{
+    WorkingDirectory dir;
+    makeBank(bankName(), editionSettings().ExamCount, questionRange(drawSize));
+    const History history(historyFile());
+    history.record(sampleAttempt(1, 500, QStringLiteral("2026-03-01T09:00:00"),
+                                 {{QStringLiteral("Networks"), 2, 4}}));
+    Attempt practice = sampleAttempt(0, 733, QStringLiteral("2026-03-02T09:00:00"),
+                                     {{QStringLiteral("Networks"), 4, 4}});
+    practice.kind = RunKind::Practice;
+    practice.passMark = 0;
+    practice.passed = false;
+    practice.asked = 15;
+    practice.right = 11;
+    practice.secondsUsed = 75;
+    practice.questions = {{{1, 3}, QStringLiteral("B"), false, 9, true}};
+    history.record(practice);
+    Attempt onExam2 = practice;
+    onExam2.exam = 2;
+    onExam2.score = 1000;
+    onExam2.takenAt = onExam2.takenAt.addDays(-7);
+    history.record(onExam2);
+
+    menuItem(QStringLiteral("mnuProgress"))->trigger();
+    auto* progress = qobject_cast<ProgressWindow*>(windows().find(QStringLiteral("frmProgress")));
+    QVERIFY(progress && progress->isVisible());
+    auto* attempts =
+        control<QTableWidget>(QStringLiteral("frmProgress"), QStringLiteral("grdAttempts"));
+    QCOMPARE(attempts->rowCount(), 3);
+    QStringList headers;
+    for (int c = 0; c < attempts->columnCount(); ++c)
+        headers.append(attempts->horizontalHeaderItem(c)->text());
+    QCOMPARE(headers, (QStringList{"Date", "Kind", "Exam", "Name", "Score", "Pass mark", "Passed",
+                                   "Time used"}));
+    auto cells = [&](int row) {
+        QStringList texts;
+        for (int c = 1; c < attempts->columnCount(); ++c)
+            texts.append(attempts->item(row, c)->text());
+        return texts;
+    };
+    QCOMPARE(cells(0), (QStringList{"Practice", "All", "Ann", "73%", "-", "-", "00:01:15"}));
+    QCOMPARE(cells(1), (QStringList{"Exam", "1", "Ann", "500", "690", "No", "00:20:34"}));
+    QCOMPARE(cells(2), (QStringList{"Practice", "2", "Ann", "100%", "-", "-", "00:01:15"}));
+    QVERIFY2(shownText(QStringLiteral("frmProgress"), QStringLiteral("lblProgress"))
+                 .startsWith(QStringLiteral("1 exam and 2 practice sessions finished. Latest: "
+                                            "practice session on ")),
+             qPrintable(shownText(QStringLiteral("frmProgress"), QStringLiteral("lblProgress"))));
+    // The score chart draws the exam alone.
+    const QString scores =
+        progress->findChild<QWidget*>(QStringLiteral("chtScores"))->accessibleDescription();
+    QCOMPARE(scores, QStringLiteral("Scores per attempt, oldest first. Exam #1, pass mark 690: "
+                                    "500."));
+    // The categories take the sessions too: Networks 50%, then 100% and 100%.
+    auto* categories =
+        control<QTableWidget>(QStringLiteral("frmProgress"), QStringLiteral("grdCategories"));
+    QCOMPARE(categories->rowCount(), 1);
+    QCOMPARE(categories->item(0, 3)->text(), QStringLiteral("3"));
+    QCOMPARE(categories->item(0, 1)->text(), QStringLiteral("100"));
+    QCOMPARE(accessibilityFindings(progress), QStringList());
 }
 
 QTEST_MAIN(HistoryTest)
