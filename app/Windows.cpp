@@ -1,5 +1,6 @@
 #include "app/Windows.h"
 
+#include "practice/Register.h"
 #include "results/Register.h"
 #include "review/Register.h"
 #include "shell/WindowRegistry.h"
@@ -11,4 +12,5 @@ void registerAllWindows()
     registerTakingWindows();
     registerResultsWindows();
     registerReviewWindows();
+    registerPracticeWindows();
 }

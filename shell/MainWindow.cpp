@@ -72,6 +72,23 @@ MainWindow::MainWindow() : Window(QStringLiteral("Form1"))
             &QAction::triggered, this,
             [] { WindowRegistry::instance().show(QStringLiteral("frmProgress")); });
 
+    // Practice sessions beside the exams. The practice windows belong to their own subsystem
+    // and are reached by name.
+    QMenu* practice = bar->addMenu(QStringLiteral("&Practice"));
+    practice->setObjectName(QStringLiteral("mnuPractice"));
+    connect(addItem(practice, QStringLiteral("mnuPracticeNew"),
+                    QStringLiteral("&New Practice Session...")),
+            &QAction::triggered, this,
+            [] { WindowRegistry::instance().show(QStringLiteral("frmPracticeNew")); });
+    connect(addItem(practice, QStringLiteral("mnuPracticeMistakes"),
+                    QStringLiteral("Retake My &Mistakes")),
+            &QAction::triggered, this, [] {
+                // The practice screen starts the session, or says there is nothing to retake.
+                if (Window* screen =
+                        WindowRegistry::instance().window(QStringLiteral("frmPractice")))
+                    QMetaObject::invokeMethod(screen, "retakeMistakes");
+            });
+
     QMenu* help = bar->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("mnuhelp"));
     const struct {

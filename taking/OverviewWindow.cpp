@@ -18,10 +18,19 @@
 namespace {
 
 const QString examScreenName = QStringLiteral("Form211");
+const QString practiceScreenName = QStringLiteral("frmPractice");
 
-ExamOverviewSource* runningExam()
+// The screen the overview belongs to: a practice session's screen while it is shown, else the
+// exam screen. It is named when the overview opens and kept as the window's "source" property.
+QString sourceName(const QWidget* overview)
 {
-    return dynamic_cast<ExamOverviewSource*>(WindowRegistry::instance().find(examScreenName));
+    const QString kept = overview->property("source").toString();
+    return kept.isEmpty() ? examScreenName : kept;
+}
+
+ExamOverviewSource* runningExam(const QWidget* overview)
+{
+    return dynamic_cast<ExamOverviewSource*>(WindowRegistry::instance().find(sourceName(overview)));
 }
 
 QPushButton* button(const QString& name, const QString& caption, QWidget* parent)
@@ -127,8 +136,11 @@ OverviewWindow::OverviewWindow() : Window(QStringLiteral("frmOverview"))
 
 bool OverviewWindow::load()
 {
-    // The overview belongs to a running exam; without one there is nothing to show.
-    ExamOverviewSource* exam = runningExam();
+    // The overview belongs to a running exam or practice session; without one there is
+    // nothing to show.
+    const Window* practice = WindowRegistry::instance().find(practiceScreenName);
+    setProperty("source", practice && practice->isVisible() ? practiceScreenName : examScreenName);
+    ExamOverviewSource* exam = runningExam(this);
     if (!exam)
         return false;
     m_rows = exam->overviewRows();
@@ -143,8 +155,11 @@ bool OverviewWindow::load()
                            .arg(m_rows.size())
                            .arg(marked));
     fillTable();
-    // The question on the exam screen is where the table starts.
-    const int current = sharedState().QuestionNumber;
+    // The question on the exam screen is where the table starts. A screen that counts its
+    // questions itself tells it by its "currentQuestion" property.
+    const QVariant shown =
+        WindowRegistry::instance().find(sourceName(this))->property("currentQuestion");
+    const int current = shown.isValid() ? shown.toInt() : sharedState().QuestionNumber;
     for (int r = 0; r < m_listed.size(); ++r)
         if (m_listed[r].number == current)
             m_table->selectRow(r);
@@ -197,7 +212,7 @@ void OverviewWindow::goToCurrentRow()
 void OverviewWindow::goToQuestion(int number)
 {
     // A move that fails is reported by the exam screen, which stays on its question.
-    if (ExamOverviewSource* exam = runningExam())
+    if (ExamOverviewSource* exam = runningExam(this))
         exam->goToQuestion(number);
     returnToExam();
 }
@@ -207,8 +222,9 @@ void OverviewWindow::returnToExam()
     WindowRegistry& windows = WindowRegistry::instance();
     // Unloaded, the overview reads the exam afresh the next time it opens.
     windows.unload(objectName());
-    if (windows.find(examScreenName))
-        windows.show(examScreenName);
+    const QString source = sourceName(this);
+    if (windows.find(source))
+        windows.show(source);
     else
         windows.show(QStringLiteral("Form1"));
 }

@@ -164,13 +164,15 @@ void ShellTest::mainWindowAndMenus()
     auto* bar = form->findChild<QMenuBar*>();
     QVERIFY(bar);
     const QList<QAction*> menus = bar->actions();
-    QCOMPARE(menus.size(), 3);
+    QCOMPARE(menus.size(), 4);
     QCOMPARE(menus[0]->text(), QStringLiteral("&Exam"));
     QCOMPARE(menus[1]->text(), QStringLiteral("&Review"));
-    QCOMPARE(menus[2]->text(), QStringLiteral("&Help"));
+    QCOMPARE(menus[2]->text(), QStringLiteral("&Practice"));
+    QCOMPARE(menus[3]->text(), QStringLiteral("&Help"));
     QCOMPARE(menus[0]->menu()->objectName(), QStringLiteral("mnuExam"));
     QCOMPARE(menus[1]->menu()->objectName(), QStringLiteral("mnuFile"));
-    QCOMPARE(menus[2]->menu()->objectName(), QStringLiteral("mnuhelp"));
+    QCOMPARE(menus[2]->menu()->objectName(), QStringLiteral("mnuPractice"));
+    QCOMPARE(menus[3]->menu()->objectName(), QStringLiteral("mnuhelp"));
 
     QAction* action = item(name);
     QVERIFY2(action, qPrintable(name));

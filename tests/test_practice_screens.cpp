@@ -1,0 +1,506 @@
+// The practice windows driven as a person drives them: the Practice menu, the new session's
+// choice with its live count, the practice screen's keys, Check and clock, and the result with
+// its review of wrong answers. Built once per edition.
+#include "app/Windows.h"
+#include "practice/PracticeRun.h"
+#include "practice/PracticeScreen.h"
+#include "progress/History.h"
+#include "shell/Ops.h"
+#include "shell/SharedState.h"
+#include "store/Schema.h"
+#include "tests/support/ScreenSupport.h"
+#include "tests/support/TestSupport.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+const QString mainWindow = QStringLiteral("Form1");
+const QString newSession = QStringLiteral("frmPracticeNew");
+const QString practice = QStringLiteral("frmPractice");
+const QString result = QStringLiteral("frmPracticeResult");
+
+// Questions per exam: 1 has two choices (B right), 2 has three with A and C right, the rest four
+// with A right; categories alternate, 1, 3, 5 in "Category 0" and 2, 4, 6 in "Category 1".
+constexpr int questionCount = 6;
+
+void makePracticeBank()
+{
+    makeBank(bankName(), editionSettings().ExamCount, questionRange(questionCount));
+    const struct {
+        int id;
+        QStringList answers;
+        const char* type;
+        int key[4];
+    } shapes[] = {{1, {"Alpha", "Beta", "", ""}, "single_answer", {0, 1, 0, 0}},
+                  {2, {"Alpha", "Beta", "Gamma", ""}, "multiple_answer", {1, 0, 1, 0}}};
+    for (int n = 1; n <= editionSettings().ExamCount; ++n) {
+        for (const auto& s : shapes) {
+            for (const QString& table : {Schema::examTable(n), Schema::keyTable(n)})
+                execute(QStringLiteral("UPDATE %1 SET answer1 = ?, answer2 = ?, answer3 = ?, "
+                                       "answer4 = ?, question_type = ? WHERE ID = ?")
+                            .arg(table),
+                        {s.answers[0], s.answers[1], s.answers[2], s.answers[3],
+                         QString::fromLatin1(s.type), s.id});
+            execute(QStringLiteral("UPDATE %1 SET correctanswer1 = ?, correctanswer2 = ?, "
+                                   "correctanswer3 = ?, correctanswer4 = ? WHERE ID = ?")
+                        .arg(Schema::keyTable(n)),
+                    {s.key[0], s.key[1], s.key[2], s.key[3], s.id});
+        }
+    }
+}
+
+PracticeScreen* screen()
+{
+    return qobject_cast<PracticeScreen*>(windows().find(practice));
+}
+
+PracticeSession& session()
+{
+    return PracticeRun::instance().session();
+}
+
+bool isShown(const QString& window)
+{
+    Window* w = windows().find(window);
+    return w && w->isVisible();
+}
+
+void activate(QWidget* window)
+{
+    QApplication::setActiveWindow(window);
+    QTRY_COMPARE(QApplication::activeWindow(), window);
+}
+
+QAction* menuItem(const QString& name)
+{
+    Window* main = windows().find(mainWindow);
+    return main ? main->findChild<QAction*>(name) : nullptr;
+}
+
+// Starts a session of every question of exam 1 in bank order, with its choices in the orders
+// given (by question ID; the plain order for the rest), and opens the practice screen.
+void startSession(SessionChoice choice, const QHash<qint64, std::array<int, 4>>& orders = {})
+{
+    PracticeRun& run = PracticeRun::instance();
+    const PracticePool pool = run.pool({1});
+    for (int k = 0; k < pool.categories.size(); ++k)
+        choice.categories.insert(k);
+    choice.exam = 1;
+    choice.count = questionCount;
+    choice.shuffle = false;
+    QCOMPARE(run.start(choice, pool, run.history()), questionCount);
+    for (int k = 0; k < session().count(); ++k) {
+        SessionItem& item = session().mutableItem(k);
+        item.order = orders.value(item.question.ref.id, {0, 1, 2, 3});
+    }
+    QVERIFY(windows().show(practice));
+    windows().hide(mainWindow);
+    activate(screen());
+    QTRY_COMPARE(QApplication::focusWidget(),
+                 control<QWidget>(practice, QStringLiteral("txtQuestion")));
+}
+
+// Shows the question with ID `id` on the practice screen through the overview's jump.
+void goToId(qint64 id)
+{
+    for (int k = 0; k < session().count(); ++k)
+        if (session().item(k).question.ref.id == id) {
+            QVERIFY(screen()->goToQuestion(k + 1));
+            // The question box takes the focus, as it does for a screen reader.
+            QTRY_COMPARE(QApplication::focusWidget(),
+                         control<QWidget>(practice, QStringLiteral("txtQuestion")));
+            return;
+        }
+    QFAIL("no such question in the session");
+}
+
+// A click near the left end of a button, where an option button's circle and caption are.
+void click(QAbstractButton* button)
+{
+    QVERIFY(button);
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
+}
+
+// A key pressed where the focus is, as a person presses it.
+void pressKey(Qt::Key key)
+{
+    QWidget* focused = QApplication::focusWidget();
+    QVERIFY(focused);
+    QTest::keyClick(focused, key);
+}
+
+} // namespace
+
+class PracticeScreensTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void practiceMenuStandsBetweenReviewAndHelp();
+    void sessionWindowCountsLive_data();
+    void sessionWindowCountsLive();
+    void startOpensThePracticeScreen();
+    void keysChooseByScreenPosition_data();
+    void keysChooseByScreenPosition();
+    void checkShowsFeedbackAtTheShuffledPosition();
+    void shuffledAnswersAreScoredAndReviewedInOwnTerms();
+    void rulesDecideWhatTheScreenOffers_data();
+    void rulesDecideWhatTheScreenOffers();
+    void timedSessionEndsWhenTimeIsUp_data();
+    void timedSessionEndsWhenTimeIsUp();
+    void retakeMistakes();
+
+private:
+    std::unique_ptr<WorkingDirectory> m_dir;
+    QStringList m_messages;
+};
+
+void PracticeScreensTest::initTestCase()
+{
+    // One working folder for the whole run: the running session keeps its working-state file.
+    m_dir = std::make_unique<WorkingDirectory>();
+    registerAllWindows();
+}
+
+void PracticeScreensTest::init()
+{
+    sharedState() = SharedState();
+    makePracticeBank();
+    QFile::remove(History::fileFor(bankName()));
+    m_messages.clear();
+    // Every question is answered Yes: the end of a session is confirmed.
+    Ops::setMessageBoxHandler([this](const QString& text) {
+        m_messages.append(text);
+        return int(Ops::Yes);
+    });
+    QVERIFY(windows().show(mainWindow));
+}
+
+void PracticeScreensTest::cleanup()
+{
+    Ops::setMessageBoxHandler({});
+    windows().releaseAll();
+}
+
+void PracticeScreensTest::practiceMenuStandsBetweenReviewAndHelp()
+{
+    auto* bar = windows().find(mainWindow)->findChild<QMenuBar*>(QStringLiteral("menuBar"));
+    QStringList menus;
+    for (QAction* a : bar->actions())
+        menus.append(a->text());
+    QCOMPARE(menus, (QStringList{"&Exam", "&Review", "&Practice", "&Help"}));
+    QCOMPARE(menuItem(QStringLiteral("mnuPracticeNew"))->text(),
+             QStringLiteral("&New Practice Session..."));
+    QCOMPARE(menuItem(QStringLiteral("mnuPracticeMistakes"))->text(),
+             QStringLiteral("Retake My &Mistakes"));
+    menuItem(QStringLiteral("mnuPracticeNew"))->trigger();
+    QVERIFY(isShown(newSession));
+    // Every category is listed with its questions and the candidate's standing.
+    auto* list = control<QListWidget>(newSession, QStringLiteral("lstCategories"));
+    QCOMPARE(list->count(), 2);
+    QCOMPARE(list->item(0)->text(), QStringLiteral("Category 0 (3 questions, not taken yet)"));
+    QCOMPARE(list->item(0)->checkState(), Qt::Checked);
+    // Cancel goes back to the main window.
+    QTest::mouseClick(control<QPushButton>(newSession, QStringLiteral("cmdCancel")),
+                      Qt::LeftButton);
+    QVERIFY(!isShown(newSession));
+    QVERIFY(isShown(mainWindow));
+}
+
+// One change made in the session window, and what it leaves.
+void PracticeScreensTest::sessionWindowCountsLive_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<int>("available");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("everything") << "" << questionCount << "";
+    QTest::newRow("one category unticked") << "untick" << questionCount / 2 << "";
+    QTest::newRow("never answered") << "optPickNew" << questionCount << "";
+    QTest::newRow("no category") << "cmdNoCategories" << 0
+                                 << "No question matches: no category is chosen.";
+    QTest::newRow("answered wrong before")
+        << "optPickWrong" << 0
+        << "No question matches: no question of the chosen categories was answered wrong the "
+           "last time it was asked.";
+    QTest::newRow("marked before")
+        << "optPickMarked" << 0
+        << "No question matches: no question of the chosen categories was marked for review.";
+    if (!demo)
+        QTest::newRow("all exams") << "all exams" << questionCount * 3 << "";
+}
+
+void PracticeScreensTest::sessionWindowCountsLive()
+{
+    QFETCH(QString, change);
+    QFETCH(int, available);
+    QFETCH(QString, status);
+    QVERIFY(windows().show(newSession));
+    if (change == QLatin1String("untick")) {
+        control<QListWidget>(newSession, QStringLiteral("lstCategories"))
+            ->item(1)
+            ->setCheckState(Qt::Unchecked);
+    } else if (change == QLatin1String("all exams")) {
+        auto* exam = control<QComboBox>(newSession, QStringLiteral("cboExam"));
+        exam->setCurrentIndex(exam->count() - 1);
+        QCOMPARE(exam->currentText(), QStringLiteral("All exams"));
+    } else if (!change.isEmpty()) {
+        click(control<QAbstractButton>(newSession, change));
+    }
+    auto* count = control<QSpinBox>(newSession, QStringLiteral("spnCount"));
+    QCOMPARE(count->maximum(), available);
+    QCOMPARE(count->isEnabled(), available > 0);
+    QCOMPARE(shownText(newSession, QStringLiteral("lblAvailable")),
+             QStringLiteral("of %1 available").arg(available));
+    QCOMPARE(control<QPushButton>(newSession, QStringLiteral("cmdStart"))->isEnabled(),
+             available > 0);
+    QCOMPARE(shownText(newSession, QStringLiteral("lblStatus")), status);
+}
+
+void PracticeScreensTest::startOpensThePracticeScreen()
+{
+    menuItem(QStringLiteral("mnuPracticeNew"))->trigger();
+    auto* count = control<QSpinBox>(newSession, QStringLiteral("spnCount"));
+    count->setValue(3);
+    // The count asked for stays when the choice leaves fewer and then more again.
+    control<QListWidget>(newSession, QStringLiteral("lstCategories"))
+        ->item(1)
+        ->setCheckState(Qt::Unchecked);
+    QCOMPARE(count->value(), 3);
+    QTest::mouseClick(control<QPushButton>(newSession, QStringLiteral("cmdStart")), Qt::LeftButton);
+    QVERIFY(isShown(practice));
+    QVERIFY(!isShown(newSession));
+    QVERIFY(!isShown(mainWindow));
+    QCOMPARE(shownText(practice, QStringLiteral("lblQuestionNumber")),
+             QStringLiteral("Question 1 of 3"));
+    // Only the questions of the ticked category are asked.
+    for (const SessionItem& item : session().items())
+        QCOMPARE(item.question.category, QStringLiteral("Category 0"));
+    QCOMPARE(shownText(practice, QStringLiteral("lblCategory")), QStringLiteral("Category 0"));
+}
+
+// Question 3 (four choices, A right) shown in the order C, A, D, B; question 2 (three choices,
+// several right) in the order B, C, A.
+void PracticeScreensTest::keysChooseByScreenPosition_data()
+{
+    QTest::addColumn<int>("id");
+    QTest::addColumn<QList<int>>("keys");
+    QTest::addColumn<QString>("given"); // own letters
+    QTest::newRow("1 takes the first shown") << 3 << QList<int>{Qt::Key_1} << "C";
+    QTest::newRow("B takes the second shown") << 3 << QList<int>{Qt::Key_B} << "A";
+    QTest::newRow("a later key replaces a single answer")
+        << 3 << QList<int>{Qt::Key_4, Qt::Key_C} << "D";
+    QTest::newRow("keys add to a multi-answer") << 2 << QList<int>{Qt::Key_A, Qt::Key_3} << "AB";
+    QTest::newRow("a second press takes it away") << 2 << QList<int>{Qt::Key_2, Qt::Key_B} << "";
+    QTest::newRow("a position the question has not") << 2 << QList<int>{Qt::Key_D} << "";
+}
+
+void PracticeScreensTest::keysChooseByScreenPosition()
+{
+    QFETCH(int, id);
+    QFETCH(QList<int>, keys);
+    QFETCH(QString, given);
+    startSession(SessionChoice{}, {{3, {2, 0, 3, 1}}, {2, {1, 2, 0, 3}}});
+    goToId(id);
+    // The focus is on the read-only question box, where letters are no text.
+    for (int key : keys)
+        pressKey(Qt::Key(key));
+    QCOMPARE(session().currentItem().givenLetters(), given);
+    // The controls show the answer at its screen positions.
+    const SessionItem& item = session().currentItem();
+    for (int p = 0; p < item.choiceCount(); ++p) {
+        const bool on = item.given[size_t(item.ownChoice(p))];
+        auto* box = item.question.singleAnswer()
+                        ? static_cast<QAbstractButton*>(control<QRadioButton>(
+                              practice, QStringLiteral("Option%1").arg(p + 1)))
+                        : control<QCheckBox>(practice, QStringLiteral("Check%1").arg(p + 1));
+        QCOMPARE(box->isChecked(), on);
+    }
+}
+
+void PracticeScreensTest::checkShowsFeedbackAtTheShuffledPosition()
+{
+    SessionChoice choice;
+    choice.feedbackEach = true;
+    startSession(choice, {{3, {2, 0, 3, 1}}});
+    goToId(3);
+    QCOMPARE(shownText(practice, QStringLiteral("txtAnswer2")), QStringLiteral("Choice A of 3"));
+    pressKey(Qt::Key_A); // own C: wrong
+    pressKey(Qt::Key_Return);
+    QVERIFY(session().currentItem().checked);
+    const QString feedback = shownText(practice, QStringLiteral("txtFeedback"));
+    QVERIFY2(feedback.startsWith(
+                 QStringLiteral("Wrong. You chose A. The correct answer is B: Choice A of 3.")),
+             qPrintable(feedback));
+    QVERIFY(feedback.contains(QStringLiteral("Explanation: Explanation 3")));
+    // The correct choice is marked where it is shown, and the feedback has the focus.
+    for (int p = 1; p <= 4; ++p)
+        QCOMPARE(control<QLabel>(practice, QStringLiteral("lblCorrect%1").arg(p))->isVisible(),
+                 p == 2);
+    QCOMPARE(QApplication::focusWidget(),
+             control<QWidget>(practice, QStringLiteral("txtFeedback")));
+    // A checked answer is locked.
+    pressKey(Qt::Key_B);
+    QCOMPARE(session().currentItem().givenLetters(), QStringLiteral("C"));
+    QVERIFY(!control<QPushButton>(practice, QStringLiteral("cmdCheck"))->isEnabled());
+    // The next question shows no feedback until it is checked.
+    screen()->next();
+    QVERIFY(!control<QWidget>(practice, QStringLiteral("txtFeedback"))->isVisible());
+}
+
+void PracticeScreensTest::shuffledAnswersAreScoredAndReviewedInOwnTerms()
+{
+    SessionChoice choice;
+    choice.feedbackEach = false;
+    startSession(choice, {{3, {2, 0, 3, 1}}, {4, {1, 2, 3, 0}}, {1, {1, 0, 2, 3}}});
+    goToId(3);
+    pressKey(Qt::Key_B); // own A: right
+    goToId(4);
+    pressKey(Qt::Key_A); // own B: wrong
+    goToId(1);
+    pressKey(Qt::Key_1); // own B of two: right
+    screen()->endSession();
+    QVERIFY(isShown(result));
+    QVERIFY(!isShown(practice));
+    QCOMPARE(shownText(result, QStringLiteral("lblResult")),
+             QStringLiteral("Right: 2 of %1 (33%)").arg(questionCount));
+    activate(windows().find(result));
+    QCOMPARE(QApplication::focusWidget(), control<QWidget>(result, QStringLiteral("lblResult")));
+    auto* table = control<QTableWidget>(result, QStringLiteral("grdCategories"));
+    QCOMPARE(table->rowCount(), 2);
+    // The wrong answers: the four not answered right, question 4 among them.
+    auto* wrong = control<QListWidget>(result, QStringLiteral("lstWrong"));
+    QCOMPARE(wrong->count(), questionCount - 2);
+    int row = -1;
+    for (int r = 0; r < wrong->count(); ++r)
+        if (wrong->item(r)->text().endsWith(QStringLiteral(": Question 4")))
+            row = r;
+    QVERIFY(row >= 0);
+    wrong->setCurrentRow(row);
+    // In the question's own order: its choice B given, A correct.
+    QCOMPARE(shownText(result, QStringLiteral("txtAnswer1")), QStringLiteral("Choice A of 4"));
+    const bool yours[] = {false, true, false, false};
+    const bool correct[] = {true, false, false, false};
+    for (int i = 0; i < 4; ++i) {
+        QCOMPARE(
+            control<QCheckBox>(result, QStringLiteral("chkYourChoice%1").arg(i + 1))->isChecked(),
+            yours[i]);
+        QCOMPARE(control<QCheckBox>(result, QStringLiteral("chkCorrect%1").arg(i + 1))->isChecked(),
+                 correct[i]);
+    }
+    QCOMPARE(shownText(result, QStringLiteral("txtExplanation")), QStringLiteral("Explanation 4"));
+    QTest::mouseClick(control<QPushButton>(result, QStringLiteral("cmdClose")), Qt::LeftButton);
+    QVERIFY(isShown(mainWindow));
+}
+
+void PracticeScreensTest::rulesDecideWhatTheScreenOffers_data()
+{
+    QTest::addColumn<bool>("examDay");
+    QTest::addColumn<bool>("feedbackEach");
+    QTest::addColumn<int>("minutes");
+    QTest::addColumn<bool>("check");
+    QTest::addColumn<bool>("helps"); // Pause and Show Answer
+    QTest::newRow("feedback after each") << false << true << 0 << true << true;
+    QTest::newRow("feedback at the end, timed") << false << false << 5 << false << true;
+    QTest::newRow("exam-day rules") << true << true << 5 << false << false;
+}
+
+void PracticeScreensTest::rulesDecideWhatTheScreenOffers()
+{
+    QFETCH(bool, examDay);
+    QFETCH(bool, feedbackEach);
+    QFETCH(int, minutes);
+    QFETCH(bool, check);
+    QFETCH(bool, helps);
+    SessionChoice choice;
+    choice.examDayRules = examDay;
+    choice.feedbackEach = feedbackEach;
+    choice.minutes = minutes;
+    startSession(choice);
+    auto shown = [](const char* name) {
+        return control<QWidget>(practice, QString::fromLatin1(name))->isVisible();
+    };
+    QCOMPARE(shown("cmdCheck"), check);
+    QCOMPARE(shown("cmdPause"), helps);
+    QCOMPARE(shown("cmdShowAnswer"), helps);
+    QCOMPARE(shown("lblClock"), minutes > 0);
+    // Enter checks only where Check is offered.
+    pressKey(Qt::Key_A);
+    pressKey(Qt::Key_Return);
+    QCOMPARE(session().currentItem().checked, check);
+    QCOMPARE(shown("txtFeedback"), check);
+}
+
+void PracticeScreensTest::timedSessionEndsWhenTimeIsUp_data()
+{
+    QTest::addColumn<bool>("examDay");
+    QTest::newRow("practice rules") << false;
+    QTest::newRow("exam-day rules") << true;
+}
+
+void PracticeScreensTest::timedSessionEndsWhenTimeIsUp()
+{
+    QFETCH(bool, examDay);
+    SessionChoice choice;
+    choice.examDayRules = examDay;
+    choice.minutes = 1;
+    startSession(choice);
+    QCOMPARE(shownText(practice, QStringLiteral("lblClock")), QStringLiteral("00:01:00"));
+    for (int s = 0; s < 59; ++s)
+        screen()->tick();
+    QCOMPARE(shownText(practice, QStringLiteral("lblClock")), QStringLiteral("00:00:01"));
+    QVERIFY(isShown(practice));
+    screen()->tick();
+    QVERIFY(isShown(result));
+    QVERIFY(!isShown(practice));
+    QVERIFY(m_messages.isEmpty()); // no question asked at the end of the time
+    QCOMPARE(shownText(result, QStringLiteral("lblTimeUsed")), QStringLiteral("00:01:00"));
+}
+
+void PracticeScreensTest::retakeMistakes()
+{
+    // None yet: a plain message, and the main window stays.
+    menuItem(QStringLiteral("mnuPracticeMistakes"))->trigger();
+    QCOMPARE(m_messages, QStringList{QStringLiteral(
+                             "You have no mistakes to retake. Every question you answered wrong "
+                             "has been answered right since.")});
+    QVERIFY(!isShown(practice));
+    QVERIFY(isShown(mainWindow));
+    // A session with one question answered wrong and the others right.
+    startSession(SessionChoice{});
+    for (int k = 0; k < session().count(); ++k) {
+        QVERIFY(screen()->goToQuestion(k + 1));
+        const SessionItem& item = session().currentItem();
+        const bool wrong = item.question.ref.id == 5;
+        for (int p = 0; p < item.choiceCount(); ++p)
+            if (item.question.key[size_t(item.ownChoice(p))] != wrong)
+                screen()->chooseAt(p);
+        QCOMPARE(session().currentItem().right(), !wrong);
+    }
+    screen()->endNow();
+    QTest::mouseClick(control<QPushButton>(result, QStringLiteral("cmdClose")), Qt::LeftButton);
+    // Retake asks that one question.
+    menuItem(QStringLiteral("mnuPracticeMistakes"))->trigger();
+    QVERIFY(isShown(practice));
+    QVERIFY(!isShown(mainWindow));
+    QCOMPARE(shownText(practice, QStringLiteral("lblQuestionNumber")),
+             QStringLiteral("Question 1 of 1"));
+    QCOMPARE(shownText(practice, QStringLiteral("txtQuestion")), QStringLiteral("Question 5"));
+}
+
+QTEST_MAIN(PracticeScreensTest)
+#include "test_practice_screens.moc"
