@@ -85,6 +85,32 @@ void BM_BuildSession(benchmark::State& state)
     state.counters["asked"] = asked;
 }
 
+// The parts of building: what the session window reads when it opens (the bank's questions by
+// category, where each stands in the history), and what Start does with them.
+void BM_ReadPool(benchmark::State& state)
+{
+    prepare(int(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(PracticeRun::instance().pool({1}));
+}
+
+void BM_ReadQuestionHistory(benchmark::State& state)
+{
+    prepare(int(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(PracticeRun::instance().history());
+}
+
+void BM_StartFromRead(benchmark::State& state)
+{
+    prepare(int(state.range(0)));
+    PracticeRun& run = PracticeRun::instance();
+    const PracticePool pool = run.pool({1});
+    const QuestionHistory history = run.history();
+    for (auto _ : state)
+        run.start(choiceOf(pool), pool, history);
+}
+
 void BM_PracticeMove(benchmark::State& state)
 {
     prepare(int(state.range(0)));
@@ -126,6 +152,9 @@ void sizes(benchmark::internal::Benchmark* b)
 }
 
 BENCHMARK(BM_BuildSession)->Apply(sizes);
+BENCHMARK(BM_ReadPool)->Apply(sizes);
+BENCHMARK(BM_ReadQuestionHistory)->Apply(sizes);
+BENCHMARK(BM_StartFromRead)->Apply(sizes);
 BENCHMARK(BM_PracticeMove)->Apply(sizes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Check)->Apply(sizes)->Unit(benchmark::kMicrosecond);
 

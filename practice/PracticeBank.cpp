@@ -48,10 +48,13 @@ PracticePool loadPool(Database& bank, const QVector<int>& exams)
     QHash<QString, int> byName;
     for (const int n : exams) {
         const QString table = quoteName(Schema::examTable(n));
-        QHash<qint64, int> byCatid; // the exam's catid -> the pool's category
-        QSqlQuery rows = bank.query(selectByCategory.arg(table, categoryIndexClause(bank, n)));
-        while (rows.next()) {
-            const qint64 catid = rows.value(0).toLongLong();
+        QHash<qint64, int> byCatid;              // the exam's catid -> the pool's category
+        QVector<std::pair<qint64, qint64>> rows; // catid, ID
+        bank.forEachNumberPair(selectByCategory.arg(table, categoryIndexClause(bank, n)),
+                               [&rows](qint64 catid, qint64 id) {
+                                   rows.append({catid, id});
+                               });
+        for (const auto& [catid, id] : rows) {
             auto found = byCatid.constFind(catid);
             if (found == byCatid.constEnd()) {
                 QSqlQuery name = bank.query(selectCategoryName.arg(table), {catid});
@@ -63,9 +66,8 @@ PracticePool loadPool(Database& bank, const QVector<int>& exams)
                 }
                 found = byCatid.insert(catid, *known);
             }
-            pool.questions.append({{n, rows.value(1).toLongLong()}, *found});
+            pool.questions.append({{n, id}, *found});
         }
-        bank.requireWholeRead(rows);
     }
     // By exam, then ID, whatever order the index gave.
     std::sort(pool.questions.begin(), pool.questions.end(),

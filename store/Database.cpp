@@ -359,6 +359,25 @@ sqlite3* Database::engine() const
     return *static_cast<sqlite3* const*>(handle.constData());
 }
 
+void Database::forEachNumberPair(const QString& sql, const std::function<void(qint64, qint64)>& row)
+{
+    sqlite3* connection = engine();
+    if (!connection)
+        fail(QStringLiteral("the file is not open."));
+    sqlite3_stmt* statement = nullptr;
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_prepare_v2(connection, text.constData(), int(text.size()), &statement, nullptr) !=
+        SQLITE_OK)
+        fail(QString::fromUtf8(sqlite3_errmsg(connection)));
+    int step;
+    while ((step = sqlite3_step(statement)) == SQLITE_ROW)
+        row(sqlite3_column_int64(statement, 0), sqlite3_column_int64(statement, 1));
+    const QString reason = QString::fromUtf8(sqlite3_errmsg(connection));
+    sqlite3_finalize(statement);
+    if (step != SQLITE_DONE)
+        fail(reason);
+}
+
 bool Database::idle()
 {
     sqlite3* connection = engine();

@@ -80,6 +80,11 @@ public:
     Statement prepare(const QString& sql);
     /// Runs a query and returns it positioned before its first row (forward only).
     QSqlQuery query(const QString& sql, const QVariantList& values = {});
+    /// Runs a query whose columns are whole numbers and hands each row's first two values to
+    /// `row`, read straight from the engine: for reads of many rows of small numbers, which a
+    /// QSqlQuery would wrap value by value. A NULL reads as 0. Throws StoreError when the
+    /// statement fails or stops before its end (the time budget).
+    void forEachNumberPair(const QString& sql, const std::function<void(qint64, qint64)>& row);
     /// Opens a record set on a table name or a statement.
     Recordset openRecordset(const QString& source, RecordsetKind kind);
 
