@@ -20,6 +20,7 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <cmath>
 
 namespace {
 
@@ -42,15 +43,17 @@ template <typename T> T* named(T* control, const QString& name, const QString& c
     return control;
 }
 
-// A list line of a category: its questions in the chosen exam and the candidate's last result.
+// A list line of a category: its questions in the chosen exam and the candidate's last result,
+// in whole percent rounded down as a result shows it.
 QString categoryLine(const QString& name, int questions, const QHash<QString, double>& last)
 {
     const QString count = questions == 1 ? QStringLiteral("1 question")
                                          : QStringLiteral("%1 questions").arg(questions);
     const auto found = last.constFind(name);
-    const QString result = found == last.constEnd()
-                               ? QStringLiteral("not taken yet")
-                               : QStringLiteral("last result %1%").arg(qRound(*found));
+    const QString result =
+        found == last.constEnd()
+            ? QStringLiteral("not taken yet")
+            : QStringLiteral("last result %1%").arg(int(std::floor(*found + 1e-9)));
     return QStringLiteral("%1 (%2, %3)").arg(name, count, result);
 }
 
@@ -153,6 +156,9 @@ NewSessionWindow::NewSessionWindow() : Window(QStringLiteral("frmPracticeNew"))
     m_status = makeLabel(QStringLiteral("lblStatus"), QString(), this);
     m_status->setWordWrap(true);
     m_status->setTextFormat(Qt::PlainText);
+    // Room for a reason of two lines, so the window need not grow when one is shown.
+    m_status->setMinimumHeight(m_status->fontMetrics().lineSpacing() * 2 + 4);
+    m_status->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_start = button(QStringLiteral("cmdStart"), QStringLiteral("&Start"), this);
     m_start->setDefault(true);
     m_cancel = button(QStringLiteral("cmdCancel"), QStringLiteral("Cancel"), this);

@@ -357,9 +357,20 @@ void PracticeScreensTest::checkShowsFeedbackAtTheShuffledPosition()
     pressKey(Qt::Key_B);
     QCOMPARE(session().currentItem().givenLetters(), QStringLiteral("C"));
     QVERIFY(!control<QPushButton>(practice, QStringLiteral("cmdCheck"))->isEnabled());
-    // The next question shows no feedback until it is checked.
+    // The next question shows no feedback until it is checked; Show Answer shows the answer
+    // without locking it.
     screen()->next();
     QVERIFY(!control<QWidget>(practice, QStringLiteral("txtFeedback"))->isVisible());
+    const qint64 id = session().currentItem().question.ref.id;
+    QTest::mouseClick(control<QPushButton>(practice, QStringLiteral("cmdShowAnswer")),
+                      Qt::LeftButton);
+    QCOMPARE(shownText(practice, QStringLiteral("txtFeedback")),
+             QStringLiteral("The correct answer is A: Choice A of %1.\n\nExplanation: "
+                            "Explanation %1")
+                 .arg(id));
+    QVERIFY(!session().currentItem().checked);
+    pressKey(Qt::Key_2);
+    QCOMPARE(session().currentItem().givenLetters(), QStringLiteral("B"));
 }
 
 void PracticeScreensTest::shuffledAnswersAreScoredAndReviewedInOwnTerms()
@@ -405,6 +416,11 @@ void PracticeScreensTest::shuffledAnswersAreScoredAndReviewedInOwnTerms()
     QCOMPARE(shownText(result, QStringLiteral("txtExplanation")), QStringLiteral("Explanation 4"));
     QTest::mouseClick(control<QPushButton>(result, QStringLiteral("cmdClose")), Qt::LeftButton);
     QVERIFY(isShown(mainWindow));
+    // The next session's choice shows the result in each category.
+    menuItem(QStringLiteral("mnuPracticeNew"))->trigger();
+    auto* list = control<QListWidget>(newSession, QStringLiteral("lstCategories"));
+    QCOMPARE(list->item(0)->text(), QStringLiteral("Category 0 (3 questions, last result 66%)"));
+    QCOMPARE(list->item(1)->text(), QStringLiteral("Category 1 (3 questions, last result 0%)"));
 }
 
 void PracticeScreensTest::rulesDecideWhatTheScreenOffers_data()
