@@ -18,6 +18,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -90,8 +91,8 @@ QAction* menuItem(const QString& name)
     return main ? main->findChild<QAction*>(name) : nullptr;
 }
 
-// Starts a session of every question of exam 1 in bank order, with its choices in the orders
-// given (by question ID; the plain order for the rest), and opens the practice screen.
+// Starts a session of every question of exam 1 (asked in a random order), with its choices in the
+// orders given (by question ID; the plain order for the rest), and opens the practice screen.
 void startSession(SessionChoice choice, const QHash<qint64, std::array<int, 4>>& orders = {})
 {
     PracticeRun& run = PracticeRun::instance();
@@ -164,6 +165,7 @@ private slots:
     void timedSessionEndsWhenTimeIsUp_data();
     void timedSessionEndsWhenTimeIsUp();
     void retakeMistakes();
+    void exhibitOpensOverTheSessionAndComesBack();
 
 private:
     std::unique_ptr<WorkingDirectory> m_dir;
@@ -359,9 +361,9 @@ void PracticeScreensTest::checkShowsFeedbackAtTheShuffledPosition()
     QVERIFY(!control<QPushButton>(practice, QStringLiteral("cmdCheck"))->isEnabled());
     // The next question shows no feedback until it is checked; Show Answer shows the answer
     // without locking it.
-    screen()->next();
+    goToId(4);
     QVERIFY(!control<QWidget>(practice, QStringLiteral("txtFeedback"))->isVisible());
-    const qint64 id = session().currentItem().question.ref.id;
+    const qint64 id = 4;
     QTest::mouseClick(control<QPushButton>(practice, QStringLiteral("cmdShowAnswer")),
                       Qt::LeftButton);
     QCOMPARE(shownText(practice, QStringLiteral("txtFeedback")),
@@ -516,6 +518,32 @@ void PracticeScreensTest::retakeMistakes()
     QCOMPARE(shownText(practice, QStringLiteral("lblQuestionNumber")),
              QStringLiteral("Question 1 of 1"));
     QCOMPARE(shownText(practice, QStringLiteral("txtQuestion")), QStringLiteral("Question 5"));
+}
+
+void PracticeScreensTest::exhibitOpensOverTheSessionAndComesBack()
+{
+    // An exam and a review left behind earlier in the run: the exhibit must not go back to them.
+    sharedState().ExamMode = 11;
+    sharedState().WrongAnswersMode = 1;
+    execute(QStringLiteral("UPDATE exam1 SET diagram1 = 'plan.png' WHERE ID = 3"));
+    QPixmap picture(40, 30);
+    picture.fill(Qt::blue);
+    QVERIFY(picture.save(QStringLiteral("plan.png")));
+    startSession(SessionChoice{});
+    auto* exhibit = control<QAbstractButton>(practice, QStringLiteral("Picture1"));
+    goToId(4);
+    QVERIFY(!exhibit->isVisible());
+    goToId(3);
+    QVERIFY(exhibit->isVisible());
+    QTest::mouseClick(exhibit, Qt::LeftButton);
+    QVERIFY(isShown(QStringLiteral("Form2C")));
+    QVERIFY(isShown(practice));
+    QTest::mouseClick(control<QPushButton>(QStringLiteral("Form2C"), QStringLiteral("Command1")),
+                      Qt::LeftButton);
+    QVERIFY(!isShown(QStringLiteral("Form2C")));
+    QVERIFY(isShown(practice));
+    for (const char* other : {"Form11", "Form41", "Form211", "Form1"})
+        QVERIFY2(!isShown(QString::fromLatin1(other)), other);
 }
 
 QTEST_MAIN(PracticeScreensTest)
