@@ -166,6 +166,7 @@ private slots:
     void timedSessionEndsWhenTimeIsUp();
     void retakeMistakes();
     void exhibitOpensOverTheSessionAndComesBack();
+    void overviewListsTheSessionAndJumps();
 
 private:
     std::unique_ptr<WorkingDirectory> m_dir;
@@ -544,6 +545,35 @@ void PracticeScreensTest::exhibitOpensOverTheSessionAndComesBack()
     QVERIFY(isShown(practice));
     for (const char* other : {"Form11", "Form41", "Form211", "Form1"})
         QVERIFY2(!isShown(QString::fromLatin1(other)), other);
+}
+
+void PracticeScreensTest::overviewListsTheSessionAndJumps()
+{
+    startSession(SessionChoice{});
+    QVERIFY(screen()->goToQuestion(2));
+    pressKey(Qt::Key_A);
+    QTest::mouseClick(control<QCheckBox>(practice, QStringLiteral("chkMark")), Qt::LeftButton);
+    QVERIFY(session().currentItem().marked);
+    QTest::mouseClick(control<QPushButton>(practice, QStringLiteral("cmdOverview")),
+                      Qt::LeftButton);
+    const QString overview = QStringLiteral("frmOverview");
+    QVERIFY(isShown(overview));
+    QVERIFY(!isShown(practice));
+    auto* table = control<QTableWidget>(overview, QStringLiteral("grdOverview"));
+    QCOMPARE(table->rowCount(), questionCount);
+    // The table starts at the question on the practice screen.
+    QCOMPARE(table->currentRow(), 1);
+    QCOMPARE(table->item(1, 1)->text(), QStringLiteral("Answered"));
+    QCOMPARE(table->item(1, 2)->text(), QStringLiteral("Marked"));
+    QCOMPARE(table->item(0, 1)->text(), QStringLiteral("Not answered"));
+    // A jump shows that question on the practice screen.
+    table->selectRow(4);
+    QTest::mouseClick(control<QPushButton>(overview, QStringLiteral("cmdGoTo")), Qt::LeftButton);
+    QVERIFY(!isShown(overview));
+    QVERIFY(isShown(practice));
+    QCOMPARE(session().current(), 4);
+    QCOMPARE(shownText(practice, QStringLiteral("lblQuestionNumber")),
+             QStringLiteral("Question 5 of %1").arg(questionCount));
 }
 
 QTEST_MAIN(PracticeScreensTest)
