@@ -9,9 +9,11 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <algorithm>
+#include <sqlite3.h>
 
 namespace {
 
@@ -102,12 +104,11 @@ const QString selectAttempts = QStringLiteral(R"(
 const QString selectCategories = QStringLiteral(R"(
     SELECT attempt_id, name, answered_right, total FROM attempt_category
     ORDER BY attempt_id, position)");
-// One row per question ever asked: the exam's number, the ID, and two bits (1: wrong the last
-// time, 2: ever marked), so that each row costs two small numbers.
+// One row per question of an exam table ever asked, in the order of the key: the ID and two bits
+// (1: wrong the last time, 2: ever marked), so that each row costs two small numbers.
 const QString selectStanding = QStringLiteral(R"(
-    SELECT CAST(substr(exam_table, 5) AS INTEGER), question_id,
-           (last_right = 0) | ((ever_marked <> 0) << 1)
-    FROM question_standing)");
+    SELECT question_id, (last_right = 0) | ((ever_marked <> 0) << 1)
+    FROM question_standing WHERE exam_table = ?)");
 
 QString kindText(RunKind kind)
 {
@@ -192,6 +193,15 @@ private:
     QString m_name;
     QSqlDatabase m_db;
 };
+
+/// The engine's own connection under `db`, for what Qt SQL reads too slowly; null when it is none.
+sqlite3* engineOf(const QSqlDatabase& db)
+{
+    const QVariant handle = db.driver()->handle();
+    if (qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(handle.constData());
+}
 
 /// Runs a prepared statement with its values; the engine's reason on failure.
 bool run(QSqlQuery& query, const QString& sql, const QVariantList& values, QString& reason)
@@ -410,19 +420,51 @@ QuestionHistory History::questionHistory() const
     QuestionHistory history;
     if (version == 0) // written before questions were kept
         return history;
-    if (!run(query, selectStanding, {}, reason))
-        throw StoreError(readFailure(m_path, sentence(reason)));
-    while (query.next()) {
-        const QuestionRef ref{query.value(0).toInt(), query.value(1).toLongLong()};
-        const int bits = query.value(2).toInt();
-        history.answered.insert(ref);
-        if (bits & 1)
-            history.wrong.insert(ref);
-        if (bits & 2)
-            history.marked.insert(ref);
+    // Read through the engine itself: Qt's rows cost a list of values each, and a long history
+    // holds a row for every question ever asked.
+    sqlite3* engine = engineOf(connection.db());
+    sqlite3_stmt* statement = nullptr;
+    const QByteArray sql = selectStanding.toUtf8();
+    if (!engine || sqlite3_prepare_v2(engine, sql.constData(), int(sql.size()), &statement,
+                                      nullptr) != SQLITE_OK) {
+        const QString why = engine ? QString::fromUtf8(sqlite3_errmsg(engine))
+                                   : QStringLiteral("the database engine is not SQLite");
+        sqlite3_finalize(statement);
+        throw StoreError(readFailure(m_path, sentence(why)));
     }
-    if (query.lastError().isValid())
-        throw StoreError(readFailure(m_path, sentence(query.lastError().text())));
+    struct Row {
+        QuestionRef ref;
+        int bits;
+    };
+    QVector<Row> rows;
+    int wrong = 0;
+    int marked = 0;
+    int step = SQLITE_DONE;
+    for (int exam = 1; exam <= 3 && step == SQLITE_DONE; ++exam) {
+        const QByteArray table = "exam" + QByteArray::number(exam);
+        sqlite3_reset(statement);
+        sqlite3_bind_text(statement, 1, table.constData(), int(table.size()), SQLITE_TRANSIENT);
+        while ((step = sqlite3_step(statement)) == SQLITE_ROW) {
+            const int bits = sqlite3_column_int(statement, 1);
+            rows.append({{exam, sqlite3_column_int64(statement, 0)}, bits});
+            wrong += bits & 1;
+            marked += (bits >> 1) & 1;
+        }
+    }
+    const QString why = QString::fromUtf8(sqlite3_errmsg(engine));
+    sqlite3_finalize(statement);
+    if (step != SQLITE_DONE)
+        throw StoreError(readFailure(m_path, sentence(why)));
+    history.answered.reserve(rows.size());
+    history.wrong.reserve(wrong);
+    history.marked.reserve(marked);
+    for (const Row& row : rows) {
+        history.answered.insert(row.ref);
+        if (row.bits & 1)
+            history.wrong.insert(row.ref);
+        if (row.bits & 2)
+            history.marked.insert(row.ref);
+    }
     return history;
 }
 
