@@ -5,7 +5,6 @@
 #include "store/Schema.h"
 
 #include <QSqlQuery>
-#include <algorithm>
 
 namespace {
 
@@ -50,6 +49,7 @@ PracticePool loadPool(Database& bank, const QVector<int>& exams)
         const QString table = quoteName(Schema::examTable(n));
         QHash<qint64, int> byCatid;              // the exam's catid -> the pool's category
         QVector<std::pair<qint64, qint64>> rows; // catid, ID
+        rows.reserve(4096);
         bank.forEachNumberPair(selectByCategory.arg(table, categoryIndexClause(bank, n)),
                                [&rows](qint64 catid, qint64 id) {
                                    rows.append({catid, id});
@@ -69,11 +69,6 @@ PracticePool loadPool(Database& bank, const QVector<int>& exams)
             pool.questions.append({{n, id}, *found});
         }
     }
-    // By exam, then ID, whatever order the index gave.
-    std::sort(pool.questions.begin(), pool.questions.end(),
-              [](const PoolQuestion& a, const PoolQuestion& b) {
-                  return a.ref.exam != b.ref.exam ? a.ref.exam < b.ref.exam : a.ref.id < b.ref.id;
-              });
     return pool;
 }
 

@@ -20,7 +20,7 @@ struct PoolQuestion {
 /// Every question of the exams a session draws from, light enough to filter and count live.
 struct PracticePool {
     QStringList categories;          ///< category names, in the order first met
-    QVector<PoolQuestion> questions; ///< by exam, then ID
+    QVector<PoolQuestion> questions; ///< by exam, then by category as the bank's index has them
     /// Questions per category, side by side with `categories`.
     QVector<int> categoryCounts() const;
 };
