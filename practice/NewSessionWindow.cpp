@@ -17,6 +17,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -57,6 +58,15 @@ QString categoryLine(const QString& name, int questions, const QHash<QString, do
     return QStringLiteral("%1 (%2, %3)").arg(name, count, result);
 }
 
+// Widens a list to show its longest line whole, within `least` and `most` pixels: beyond that it
+// scrolls.
+void fitListToLines(QListWidget* list, int least, int most)
+{
+    const int lines = list->sizeHintForColumn(0) + 2 * list->frameWidth() +
+                      list->verticalScrollBar()->sizeHint().width() + 4;
+    list->setMinimumWidth(qBound(least, lines, most));
+}
+
 } // namespace
 
 NewSessionWindow::NewSessionWindow() : Window(QStringLiteral("frmPracticeNew"))
@@ -83,7 +93,7 @@ NewSessionWindow::NewSessionWindow() : Window(QStringLiteral("frmPracticeNew"))
         named(new QListWidget(this), QStringLiteral("lstCategories"), QStringLiteral("Categories"));
     m_categories->setMinimumSize(360, 140);
     auto* categoriesCaption =
-        makeLabel(QStringLiteral("lblCategories"), QStringLiteral("&Categories:"), this);
+        makeLabel(QStringLiteral("lblCategories"), QStringLiteral("Cate&gories:"), this);
     categoriesCaption->setBuddy(m_categories);
     m_allCategories =
         button(QStringLiteral("cmdAllCategories"), QStringLiteral("Select a&ll"), this);
@@ -117,7 +127,7 @@ NewSessionWindow::NewSessionWindow() : Window(QStringLiteral("frmPracticeNew"))
                     QStringLiteral("Number of questions"));
     m_count->setRange(0, 0);
     auto* countCaption =
-        makeLabel(QStringLiteral("lblCount"), QStringLiteral("&Number of questions:"), this);
+        makeLabel(QStringLiteral("lblCount"), QStringLiteral("Number of &questions:"), this);
     countCaption->setBuddy(m_count);
     // Read as it shows, after the count: "of 24 available".
     m_availableLabel = makeLabel(QStringLiteral("lblAvailable"), QString(), this);
@@ -131,7 +141,7 @@ NewSessionWindow::NewSessionWindow() : Window(QStringLiteral("frmPracticeNew"))
     m_minutes->setValue(30);
     m_minutes->setSuffix(QStringLiteral(" minutes"));
     m_minutes->setEnabled(false);
-    m_shuffle = named(new QCheckBox(QStringLiteral("&Shuffle the choices"), this),
+    m_shuffle = named(new QCheckBox(QStringLiteral("S&huffle the choices"), this),
                       QStringLiteral("chkShuffle"), QStringLiteral("Shuffle the choices"));
     m_shuffle->setChecked(true);
     auto* feedbackBox = named(new QGroupBox(QStringLiteral("Feedback"), this),
@@ -159,9 +169,15 @@ NewSessionWindow::NewSessionWindow() : Window(QStringLiteral("frmPracticeNew"))
     // Room for a reason of two lines, so the window need not grow when one is shown.
     m_status->setMinimumHeight(m_status->fontMetrics().lineSpacing() * 2 + 4);
     m_status->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // Hidden while there is no reason, so a screen reader meets no empty label; its room is kept
+    // so the window does not jump when one is shown.
+    QSizePolicy keepRoom = m_status->sizePolicy();
+    keepRoom.setRetainSizeWhenHidden(true);
+    m_status->setSizePolicy(keepRoom);
+    m_status->hide();
     m_start = button(QStringLiteral("cmdStart"), QStringLiteral("&Start"), this);
     m_start->setDefault(true);
-    m_cancel = button(QStringLiteral("cmdCancel"), QStringLiteral("Cancel"), this);
+    m_cancel = button(QStringLiteral("cmdCancel"), QStringLiteral("&Cancel"), this);
 
     // Layout: the exam, the categories with their buttons, which questions and how many, the
     // time, order and feedback, the status and the buttons.
@@ -292,6 +308,7 @@ void NewSessionWindow::fillCategories()
         item->setText(categoryLine(m_pool.categories.value(k), counts.value(k), m_lastPercent));
     }
     m_filling = false;
+    fitListToLines(m_categories, 360, 900);
 }
 
 SessionChoice NewSessionWindow::choice() const
@@ -325,6 +342,7 @@ void NewSessionWindow::refresh()
     m_count->setAccessibleDescription(m_availableLabel->text());
     m_start->setEnabled(m_available > 0);
     m_status->setText(m_available > 0 ? QString() : noMatchReason(c));
+    m_status->setVisible(!m_status->text().isEmpty());
 }
 
 QString NewSessionWindow::noMatchReason(const SessionChoice& c) const

@@ -11,6 +11,8 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -31,6 +33,15 @@ SessionResult sessionResult()
     if (run.result().asked > 0 || run.session().count() == 0)
         return run.result();
     return run.session().result();
+}
+
+// Widens a list to show its longest line whole, within `least` and `most` pixels: beyond that it
+// scrolls.
+void fitListToLines(QListWidget* list, int least, int most)
+{
+    const int lines = list->sizeHintForColumn(0) + 2 * list->frameWidth() +
+                      list->verticalScrollBar()->sizeHint().width() + 4;
+    list->setMinimumWidth(qBound(least, lines, most));
 }
 
 } // namespace
@@ -194,6 +205,9 @@ bool PracticeResultWindow::load()
         m_wrongItems.append(k);
     }
     const bool anyWrong = !m_wrongItems.isEmpty();
+    // Wide enough for its lines, up to half the screen: the review beside it keeps the rest.
+    const QScreen* shownOn = screen();
+    fitListToLines(m_wrong, 220, shownOn ? shownOn->availableGeometry().width() / 2 : 640);
     m_wrongCaption->setText(anyWrong
                                 ? QStringLiteral("&Wrong answers (%1):").arg(m_wrongItems.size())
                                 : QStringLiteral("No wrong answers."));

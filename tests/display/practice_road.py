@@ -61,9 +61,8 @@ class PracticeRoad(road.Road):
         self.seen.add("main")  # the main window's screenshot is the exam road's
 
     def audit(self, frame, title):
-        """The exam road's audit, less two things it finds here: a disabled button (Previous
-        on the first question) has no action to a screen reader while it is disabled, and the
-        new session's status label is empty while Start is offered."""
+        """The exam road's audit, less one thing it finds here: a disabled button (Previous
+        on the first question) has no action to a screen reader while it is disabled."""
         try:
             super().audit(frame, title)
         except Failure as failure:
@@ -71,9 +70,7 @@ class PracticeRoad(road.Road):
             disabled = {f"a push button {a.name!r} that cannot be pressed"
                         for a in d.descendants(frame) if a.getRoleName() == "push button" and
                         not d.has_state(a, pyatspi().STATE_ENABLED)}
-            allowed = disabled | ({"a label whose text a screen reader cannot read"}
-                                  if title == NEW_SESSION else set())
-            left = [f for f in findings if f not in allowed]
+            left = [f for f in findings if f not in disabled]
             if left:
                 raise Failure(f"{title!r} to a screen reader: " + "; ".join(left))
 
