@@ -56,9 +56,13 @@ QString correctChoices(const SessionItem& item)
             right.append(letter(p) + QStringLiteral(": ") +
                          item.question.answers.value(own).simplified());
     }
-    if (right.size() == 1)
-        return QStringLiteral("The correct answer is ") + right.first() + u'.';
-    return QStringLiteral("The correct answers are ") + right.join(QStringLiteral("; ")) + u'.';
+    QString text = right.size() == 1 ? QStringLiteral("The correct answer is ") + right.first()
+                                     : QStringLiteral("The correct answers are ") +
+                                           right.join(QStringLiteral("; "));
+    // An answer that ends a sentence of its own is not given a second stop.
+    if (!text.endsWith(u'.') && !text.endsWith(u'?') && !text.endsWith(u'!'))
+        text += u'.';
+    return text;
 }
 
 // The screen letters of the choices given ("A and C"), or empty.
@@ -344,7 +348,7 @@ void PracticeScreen::showFeedback(const SessionItem& item)
     text += correctChoices(item);
     const QString explanation = item.question.explanation.trimmed();
     if (!explanation.isEmpty())
-        text += QStringLiteral("\n\nExplanation: ") + explanation;
+        text += QStringLiteral("\nExplanation: ") + explanation;
     m_feedback->setBankText(text);
     m_feedback->moveCursor(QTextCursor::Start);
 }
@@ -367,14 +371,15 @@ void PracticeScreen::takeScreenChoices()
     save();
 }
 
-void PracticeScreen::chooseAt(int position)
+bool PracticeScreen::chooseAt(int position)
 {
     PracticeSession& session = PracticeRun::instance().session();
     if (!session.choose(position))
-        return;
+        return false;
     save();
     // The controls show the answer as it now stands; the focus stays where it is.
     showItem();
+    return true;
 }
 
 void PracticeScreen::moveTo(int index, QWidget* returnTo)
@@ -547,7 +552,17 @@ void PracticeScreen::keyPressEvent(QKeyEvent* event)
     else if (key >= Qt::Key_A && key <= Qt::Key_D)
         position = key - Qt::Key_A;
     if (position >= 0) {
+        // The focus moves to the choice's control, so a screen reader says which choice the key
+        // took and its state. Those controls take no digits or letters: the next key comes back
+        // here. A choice already chosen is told the same way.
         chooseAt(position);
+        if (position < PracticeRun::instance().session().currentItem().choiceCount()) {
+            QAbstractButton* shown = m_choices.options[position]->isHidden()
+                                         ? static_cast<QAbstractButton*>(m_choices.checks[position])
+                                         : m_choices.options[position];
+            if (shown->isEnabled())
+                shown->setFocus(Qt::ShortcutFocusReason);
+        }
         event->accept();
         return;
     }

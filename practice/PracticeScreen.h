@@ -31,7 +31,8 @@ public:
     void next();
     void previous();
     /// Chooses the choice at screen `position` (0-based), toggling it in a multi-answer question.
-    void chooseAt(int position);
+    /// False where the question has no such choice or its answer is locked.
+    bool chooseAt(int position);
     /// Locks the answer and shows the feedback (only with feedback after each question).
     void check();
     /// Shows the correct choices and the explanation without locking the answer.

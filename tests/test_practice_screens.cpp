@@ -15,6 +15,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QGroupBox>
+#include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
@@ -155,10 +157,14 @@ private slots:
     void practiceMenuStandsBetweenReviewAndHelp();
     void sessionWindowCountsLive_data();
     void sessionWindowCountsLive();
+    void sessionWindowAccessKeysAreDistinct();
+    void listsShowTheirLinesWhole();
     void startOpensThePracticeScreen();
     void keysChooseByScreenPosition_data();
     void keysChooseByScreenPosition();
     void checkShowsFeedbackAtTheShuffledPosition();
+    void feedbackEndsTheAnswerOnce_data();
+    void feedbackEndsTheAnswerOnce();
     void shuffledAnswersAreScoredAndReviewedInOwnTerms();
     void rulesDecideWhatTheScreenOffers_data();
     void rulesDecideWhatTheScreenOffers();
@@ -272,6 +278,64 @@ void PracticeScreensTest::sessionWindowCountsLive()
     QCOMPARE(control<QPushButton>(newSession, QStringLiteral("cmdStart"))->isEnabled(),
              available > 0);
     QCOMPARE(shownText(newSession, QStringLiteral("lblStatus")), status);
+    // No empty label for a screen reader to meet while Start is offered.
+    QCOMPARE(control<QLabel>(newSession, QStringLiteral("lblStatus"))->isVisible(),
+             !status.isEmpty());
+}
+
+void PracticeScreensTest::sessionWindowAccessKeysAreDistinct()
+{
+    QVERIFY(windows().show(newSession));
+    QHash<QKeySequence, QString> owners;
+    const auto take = [&](const QString& text) {
+        const QKeySequence key = QKeySequence::mnemonic(text);
+        if (key.isEmpty())
+            return;
+        QVERIFY2(
+            !owners.contains(key),
+            qPrintable(
+                QStringLiteral("%1 and %2 share %3").arg(owners.value(key), text, key.toString())));
+        owners.insert(key, text);
+    };
+    Window* window = windows().find(newSession);
+    for (const QAbstractButton* b : window->findChildren<QAbstractButton*>())
+        take(b->text());
+    for (const QLabel* l : window->findChildren<QLabel*>())
+        if (l->textFormat() != Qt::PlainText)
+            take(l->text());
+    for (const QGroupBox* g : window->findChildren<QGroupBox*>())
+        take(g->title());
+    QCOMPARE(owners.value(QKeySequence(Qt::ALT | Qt::Key_S)), QStringLiteral("&Start"));
+    QCOMPARE(owners.value(QKeySequence(Qt::ALT | Qt::Key_C)), QStringLiteral("&Cancel"));
+}
+
+// A long category name and a long question: the session window's category list and the result's
+// list of wrong answers show their lines whole.
+void PracticeScreensTest::listsShowTheirLinesWhole()
+{
+    const QString category = QStringLiteral("Subqueries and common table expressions");
+    const QString question = QStringLiteral("Which join keeps every row of the left table?");
+    for (int n = 1; n <= editionSettings().ExamCount; ++n)
+        execute(
+            QStringLiteral("UPDATE %1 SET cat_desc = ? WHERE catid = 0").arg(Schema::examTable(n)),
+            {category});
+    for (const QString& table : {Schema::examTable(1), Schema::keyTable(1)})
+        execute(QStringLiteral("UPDATE %1 SET question = ? WHERE ID = 4").arg(table), {question});
+    const auto whole = [](QListWidget* list, const QString& part) {
+        bool found = false;
+        for (int r = 0; r < list->count(); ++r)
+            found = found || list->item(r)->text().contains(part);
+        QVERIFY2(found, qPrintable(part));
+        QVERIFY2(list->viewport()->width() >= list->sizeHintForColumn(0),
+                 qPrintable(QStringLiteral("%1 wide for lines of %2")
+                                .arg(list->viewport()->width())
+                                .arg(list->sizeHintForColumn(0))));
+    };
+    menuItem(QStringLiteral("mnuPracticeNew"))->trigger();
+    whole(control<QListWidget>(newSession, QStringLiteral("lstCategories")), category);
+    startSession(SessionChoice{});
+    screen()->endNow();
+    whole(control<QListWidget>(result, QStringLiteral("lstWrong")), question);
 }
 
 void PracticeScreensTest::startOpensThePracticeScreen()
@@ -302,14 +366,24 @@ void PracticeScreensTest::keysChooseByScreenPosition_data()
 {
     QTest::addColumn<int>("id");
     QTest::addColumn<QList<int>>("keys");
-    QTest::addColumn<QString>("given"); // own letters
-    QTest::newRow("1 takes the first shown") << 3 << QList<int>{Qt::Key_1} << "C";
-    QTest::newRow("B takes the second shown") << 3 << QList<int>{Qt::Key_B} << "A";
+    QTest::addColumn<QString>("given");   // own letters
+    QTest::addColumn<QString>("focused"); // the control the last key leaves the focus on
+    QTest::newRow("1 takes the first shown") << 3 << QList<int>{Qt::Key_1} << "C"
+                                             << "Option1";
+    QTest::newRow("B takes the second shown") << 3 << QList<int>{Qt::Key_B} << "A"
+                                              << "Option2";
     QTest::newRow("a later key replaces a single answer")
-        << 3 << QList<int>{Qt::Key_4, Qt::Key_C} << "D";
-    QTest::newRow("keys add to a multi-answer") << 2 << QList<int>{Qt::Key_A, Qt::Key_3} << "AB";
-    QTest::newRow("a second press takes it away") << 2 << QList<int>{Qt::Key_2, Qt::Key_B} << "";
-    QTest::newRow("a position the question has not") << 2 << QList<int>{Qt::Key_D} << "";
+        << 3 << QList<int>{Qt::Key_4, Qt::Key_C} << "D"
+        << "Option3";
+    QTest::newRow("the chosen one again")
+        << 3 << QList<int>{Qt::Key_2, Qt::Key_Tab, Qt::Key_2} << "A"
+        << "Option2";
+    QTest::newRow("keys add to a multi-answer") << 2 << QList<int>{Qt::Key_A, Qt::Key_3} << "AB"
+                                                << "Check3";
+    QTest::newRow("a second press takes it away") << 2 << QList<int>{Qt::Key_2, Qt::Key_B} << ""
+                                                  << "Check2";
+    QTest::newRow("a position the question has not") << 2 << QList<int>{Qt::Key_D} << ""
+                                                     << "txtQuestion";
 }
 
 void PracticeScreensTest::keysChooseByScreenPosition()
@@ -317,12 +391,15 @@ void PracticeScreensTest::keysChooseByScreenPosition()
     QFETCH(int, id);
     QFETCH(QList<int>, keys);
     QFETCH(QString, given);
+    QFETCH(QString, focused);
     startSession(SessionChoice{}, {{3, {2, 0, 3, 1}}, {2, {1, 2, 0, 3}}});
     goToId(id);
-    // The focus is on the read-only question box, where letters are no text.
+    // The focus is on the read-only question box, where letters are no text; a key that chooses
+    // moves it to the choice's control, where the next key still chooses.
     for (int key : keys)
         pressKey(Qt::Key(key));
     QCOMPARE(session().currentItem().givenLetters(), given);
+    QCOMPARE(QApplication::focusWidget(), control<QWidget>(practice, focused));
     // The controls show the answer at its screen positions.
     const SessionItem& item = session().currentItem();
     for (int p = 0; p < item.choiceCount(); ++p) {
@@ -368,12 +445,44 @@ void PracticeScreensTest::checkShowsFeedbackAtTheShuffledPosition()
     QTest::mouseClick(control<QPushButton>(practice, QStringLiteral("cmdShowAnswer")),
                       Qt::LeftButton);
     QCOMPARE(shownText(practice, QStringLiteral("txtFeedback")),
-             QStringLiteral("The correct answer is A: Choice A of %1.\n\nExplanation: "
+             QStringLiteral("The correct answer is A: Choice A of %1.\nExplanation: "
                             "Explanation %1")
                  .arg(id));
     QVERIFY(!session().currentItem().checked);
     pressKey(Qt::Key_2);
     QCOMPARE(session().currentItem().givenLetters(), QStringLiteral("B"));
+}
+
+// The feedback of question 4 (A right) with its answer A as given.
+void PracticeScreensTest::feedbackEndsTheAnswerOnce_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("verdict");
+    QTest::newRow("no stop of its own") << "Seven"
+                                        << "The correct answer is A: Seven.";
+    QTest::newRow("a full stop") << "It is seven."
+                                 << "The correct answer is A: It is seven.";
+    QTest::newRow("a question") << "Is it seven?"
+                                << "The correct answer is A: Is it seven?";
+    QTest::newRow("an exclamation") << "Seven!"
+                                    << "The correct answer is A: Seven!";
+}
+
+void PracticeScreensTest::feedbackEndsTheAnswerOnce()
+{
+    QFETCH(QString, answer);
+    QFETCH(QString, verdict);
+    for (const QString& table : {Schema::examTable(1), Schema::keyTable(1)})
+        execute(QStringLiteral("UPDATE %1 SET answer1 = ? WHERE ID = 4").arg(table), {answer});
+    SessionChoice choice;
+    choice.feedbackEach = true;
+    startSession(choice);
+    goToId(4);
+    pressKey(Qt::Key_A);
+    pressKey(Qt::Key_Return);
+    // The verdict on the first line, the explanation on the next, as the arrows read them.
+    QCOMPARE(shownText(practice, QStringLiteral("txtFeedback")),
+             QStringLiteral("Right. %1\nExplanation: Explanation 4").arg(verdict));
 }
 
 void PracticeScreensTest::shuffledAnswersAreScoredAndReviewedInOwnTerms()
