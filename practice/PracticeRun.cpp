@@ -5,6 +5,7 @@
 #include "practice/PracticeState.h"
 #include "shell/SharedState.h"
 #include "store/Database.h"
+#include "store/StoreError.h"
 
 #include <QRandomGenerator>
 
@@ -109,8 +110,13 @@ void PracticeRun::finish()
 {
     if (!m_active)
         return;
-    save();
     m_result = m_session.result();
+    try {
+        save();
+    } catch (const StoreError&) {
+        // The history below keeps the session; a working state that could not be written last
+        // does not stop it from being recorded.
+    }
 
     Attempt attempt;
     const QDateTime now = QDateTime::currentDateTime();
