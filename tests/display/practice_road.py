@@ -341,7 +341,7 @@ def heard_session(desk, program, ears):
     if heard_verdict not in orca_road.words(said):
         raise Failure(f"after Check, the feedback's first line {heard_verdict!r} is not in "
                       f"{said!r}")
-    # The explanation follows a blank line: the arrows read on to it.
+    # The explanation is on the lines below: the arrows read on to it.
     for _ in range(8):
         if "Explanation:" in ears.key("Down"):
             break
