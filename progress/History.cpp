@@ -13,6 +13,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <algorithm>
+#include <numeric>
 #include <sqlite3.h>
 
 namespace {
@@ -93,17 +94,22 @@ const QString upsertStanding = QStringLiteral(R"(
         asked = asked + 1,
         last_attempt = excluded.last_attempt)");
 
+// The attempts as they are stored; newest first is put in order by the reader (see attempts()),
+// or by the engine with the order below when the file holds a time that is not a text.
 const QString selectAttemptsOfVersion0 = QStringLiteral(R"(
     SELECT id, taken_at, edition, exam, test_name, candidate, score, pass_mark, passed, asked,
            answered_right, seconds_used, 'exam'
-    FROM attempt ORDER BY taken_at DESC, id DESC)");
+    FROM attempt)");
 const QString selectAttempts = QStringLiteral(R"(
     SELECT id, taken_at, edition, exam, test_name, candidate, score, pass_mark, passed, asked,
            answered_right, seconds_used, kind
-    FROM attempt ORDER BY taken_at DESC, id DESC)");
+    FROM attempt)");
+const QString countAttempts = QStringLiteral("SELECT count(*) FROM attempt");
+const QString newestFirst = QStringLiteral(" ORDER BY taken_at DESC, id DESC");
+// As they are stored: record() writes an attempt's categories together, in order of position.
 const QString selectCategories = QStringLiteral(R"(
-    SELECT attempt_id, name, answered_right, total FROM attempt_category
-    ORDER BY attempt_id, position)");
+    SELECT attempt_id, position, name, answered_right, total FROM attempt_category)");
+const QString byPosition = QStringLiteral(" ORDER BY attempt_id, position");
 // One row per question of an exam table ever asked, in the order of the key: the ID and two bits
 // (1: wrong the last time, 2: ever marked), so that each row costs two small numbers.
 const QString selectStanding = QStringLiteral(R"(
@@ -353,8 +359,108 @@ qint64 History::record(const Attempt& attempt) const
     return id;
 }
 
+namespace {
+
+/// A statement prepared on the engine's own connection, finalized when it goes.
+class EngineStatement {
+public:
+    EngineStatement(sqlite3* engine, const QString& sql) : m_engine(engine)
+    {
+        const QByteArray text = sql.toUtf8();
+        if (m_engine)
+            m_ok = sqlite3_prepare_v2(m_engine, text.constData(), int(text.size()), &m_statement,
+                                      nullptr) == SQLITE_OK;
+    }
+    ~EngineStatement() { sqlite3_finalize(m_statement); }
+    EngineStatement(const EngineStatement&) = delete;
+    EngineStatement& operator=(const EngineStatement&) = delete;
+
+    bool ok() const { return m_ok; }
+    sqlite3_stmt* get() const { return m_statement; }
+    /// Why it failed, as the engine says it.
+    QString reason() const
+    {
+        return m_engine ? QString::fromUtf8(sqlite3_errmsg(m_engine))
+                        : QStringLiteral("the database engine is not SQLite");
+    }
+
+private:
+    sqlite3* m_engine;
+    sqlite3_stmt* m_statement = nullptr;
+    bool m_ok = false;
+};
+
+/// The texts a column repeats from row to row (an edition, a name, a category) made once and
+/// shared, so that a long history holds each of them once rather than once per row.
+class TextCache {
+public:
+    QString text(sqlite3_stmt* statement, int column)
+    {
+        const auto* raw = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+        if (!raw)
+            return {};
+        const QByteArrayView bytes(raw, sqlite3_column_bytes(statement, column));
+        for (const Entry& e : m_entries)
+            if (e.bytes == bytes)
+                return e.text;
+        QString made = QString::fromUtf8(bytes);
+        if (m_entries.size() < 64)
+            m_entries.append({bytes.toByteArray(), made});
+        return made;
+    }
+
+private:
+    struct Entry {
+        QByteArray bytes;
+        QString text;
+    };
+    QVector<Entry> m_entries;
+};
+
+int digits(const char* p, int count)
+{
+    int value = 0;
+    for (int i = 0; i < count; ++i) {
+        if (p[i] < '0' || p[i] > '9')
+            return -1;
+        value = value * 10 + (p[i] - '0');
+    }
+    return value;
+}
+
+} // namespace
+
+QDateTime History::takenAtOf(const QByteArray& stored)
+{
+    // The form record() writes ("2026-03-01T09:00:00", local time to the second) is read from its
+    // digits; any other as an ISO date is.
+    const char* p = stored.constData();
+    if (stored.size() == 19 && p[4] == '-' && p[7] == '-' && p[10] == 'T' && p[13] == ':' &&
+        p[16] == ':') {
+        const int year = digits(p, 4), month = digits(p + 5, 2), day = digits(p + 8, 2);
+        const int hour = digits(p + 11, 2), minute = digits(p + 14, 2), second = digits(p + 17, 2);
+        if (year >= 0 && month >= 0 && day >= 0 && hour >= 0 && minute >= 0 && second >= 0) {
+            const QDate date(year, month, day);
+            const QTime time(hour, minute, second);
+            if (date.isValid() && time.isValid())
+                return QDateTime(date, time);
+        }
+    }
+    return QDateTime::fromString(QString::fromUtf8(stored), Qt::ISODate);
+}
+
 QVector<Attempt> History::attempts() const
 {
+    QVector<QByteArray> takenAt;
+    QVector<Attempt> attempts = attemptsWithoutTimes(takenAt);
+    for (int k = 0; k < attempts.size(); ++k)
+        attempts[k].takenAt = takenAtOf(takenAt[k]);
+    return attempts;
+}
+
+QVector<Attempt> History::attemptsWithoutTimes(QVector<QByteArray>& takenAt) const
+{
+    takenAt.clear();
     const QString refused = historyRefusal(m_path);
     if (!refused.isEmpty())
         throw StoreError(readFailure(m_path, sentence(refused)));
@@ -363,41 +469,139 @@ QVector<Attempt> History::attempts() const
     HistoryConnection connection(m_path, true);
     openForReading(connection, m_path);
     QString reason;
-    QSqlQuery query(connection.db());
-    query.setForwardOnly(true);
-    const int version = schemaVersion(query, reason);
-    if (version < 0 ||
-        !run(query, version == 0 ? selectAttemptsOfVersion0 : selectAttempts, {}, reason))
-        throw StoreError(readFailure(m_path, sentence(reason)));
-    QVector<Attempt> attempts;
-    QHash<qint64, int> byId;
-    while (query.next()) {
-        Attempt a;
-        a.id = query.value(0).toLongLong();
-        a.takenAt = QDateTime::fromString(query.value(1).toString(), Qt::ISODate);
-        a.edition = query.value(2).toString();
-        a.exam = query.value(3).toInt();
-        a.testName = query.value(4).toString();
-        a.candidate = query.value(5).toString();
-        a.score = query.value(6).toInt();
-        a.passMark = query.value(7).toInt();
-        a.passed = query.value(8).toInt() != 0;
-        a.asked = query.value(9).toInt();
-        a.right = query.value(10).toInt();
-        a.secondsUsed = query.value(11).toInt();
-        a.kind = query.value(12).toString() == QLatin1String("practice") ? RunKind::Practice
-                                                                         : RunKind::Exam;
-        byId.insert(a.id, int(attempts.size()));
-        attempts.append(a);
+    int version = 0;
+    {
+        QSqlQuery query(connection.db());
+        query.setForwardOnly(true);
+        version = schemaVersion(query, reason);
     }
-    if (!run(query, selectCategories, {}, reason))
+    if (version < 0)
         throw StoreError(readFailure(m_path, sentence(reason)));
-    while (query.next()) {
-        const auto it = byId.constFind(query.value(0).toLongLong());
-        if (it == byId.constEnd())
-            continue;
-        attempts[*it].categories.append(
-            {query.value(1).toString(), query.value(2).toInt(), query.value(3).toInt()});
+    // Read through the engine itself: Qt's rows cost a list of values each, and a long history
+    // holds ten thousand attempts and ten times as many categories. The rows are read as they are
+    // stored and put in order here: the engine would sort whole rows, which costs more than
+    // reading them.
+    sqlite3* engine = engineOf(connection.db());
+    const QString& select = version == 0 ? selectAttemptsOfVersion0 : selectAttempts;
+    QVector<Attempt> attempts;
+    bool textTimes = true;
+    auto readAttempts = [&](const QString& sql) {
+        {
+            EngineStatement count(engine, countAttempts);
+            if (count.ok() && sqlite3_step(count.get()) == SQLITE_ROW) {
+                const qint64 rows = sqlite3_column_int64(count.get(), 0);
+                attempts.reserve(qsizetype(std::clamp<qint64>(rows, 0, 1000000)));
+                takenAt.reserve(attempts.capacity());
+            }
+        }
+        EngineStatement statement(engine, sql);
+        if (!statement.ok())
+            throw StoreError(readFailure(m_path, sentence(statement.reason())));
+        sqlite3_stmt* s = statement.get();
+        TextCache editions, testNames, candidates;
+        int step;
+        while ((step = sqlite3_step(s)) == SQLITE_ROW) {
+            Attempt a;
+            a.id = sqlite3_column_int64(s, 0);
+            if (sqlite3_column_type(s, 1) != SQLITE_TEXT)
+                textTimes = false;
+            a.edition = editions.text(s, 2);
+            a.exam = sqlite3_column_int(s, 3);
+            a.testName = testNames.text(s, 4);
+            a.candidate = candidates.text(s, 5);
+            a.score = sqlite3_column_int(s, 6);
+            a.passMark = sqlite3_column_int(s, 7);
+            a.passed = sqlite3_column_int(s, 8) != 0;
+            a.asked = sqlite3_column_int(s, 9);
+            a.right = sqlite3_column_int(s, 10);
+            a.secondsUsed = sqlite3_column_int(s, 11);
+            const auto* kind = reinterpret_cast<const char*>(sqlite3_column_text(s, 12));
+            a.kind = kind && qstrcmp(kind, "practice") == 0 ? RunKind::Practice : RunKind::Exam;
+            takenAt.append(QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(s, 1)),
+                                      sqlite3_column_bytes(s, 1)));
+            attempts.append(std::move(a));
+        }
+        if (step != SQLITE_DONE)
+            throw StoreError(readFailure(m_path, sentence(statement.reason())));
+    };
+    readAttempts(select);
+    if (textTimes) {
+        // Newest first as the engine orders texts (byte by byte), then the last recorded first.
+        QVector<int> order(attempts.size());
+        std::iota(order.begin(), order.end(), 0);
+        std::sort(order.begin(), order.end(), [&](int a, int b) {
+            const int byTime = takenAt[a].compare(takenAt[b]);
+            return byTime != 0 ? byTime > 0 : attempts[a].id > attempts[b].id;
+        });
+        QVector<Attempt> sorted;
+        QVector<QByteArray> sortedTimes;
+        sorted.reserve(attempts.size());
+        sortedTimes.reserve(attempts.size());
+        for (int k : order) {
+            sorted.append(std::move(attempts[k]));
+            sortedTimes.append(std::move(takenAt[k]));
+        }
+        attempts = std::move(sorted);
+        takenAt = std::move(sortedTimes);
+    } else {
+        // A file not written by this program: the engine orders its mixed values.
+        attempts.clear();
+        takenAt.clear();
+        readAttempts(select + newestFirst);
+    }
+    QHash<qint64, int> byId;
+    byId.reserve(attempts.size());
+    for (int k = 0; k < attempts.size(); ++k)
+        byId.insert(attempts[k].id, k);
+
+    // Read as stored, each attempt's categories come together in order of position; a file whose
+    // rows come otherwise is read again in the engine's order.
+    auto readCategories = [&](const QString& sql, bool checkOrder) {
+        EngineStatement statement(engine, sql);
+        if (!statement.ok())
+            throw StoreError(readFailure(m_path, sentence(statement.reason())));
+        sqlite3_stmt* s = statement.get();
+        TextCache names;
+        bool first = true;
+        qint64 lastId = 0;
+        qint64 lastPosition = 0;
+        QVector<CategoryResult>* categories = nullptr;
+        qsizetype lastCount = 0;
+        int step;
+        while ((step = sqlite3_step(s)) == SQLITE_ROW) {
+            const qint64 id = sqlite3_column_int64(s, 0);
+            const qint64 position = sqlite3_column_int64(s, 1);
+            if (first || id != lastId) {
+                if (checkOrder && !first && id < lastId)
+                    return false;
+                // The lookup is made once for each attempt; its categories are as many as the
+                // last one's, most likely.
+                first = false;
+                lastId = id;
+                const int k = byId.value(id, -1);
+                if (categories)
+                    lastCount = categories->size();
+                categories = k < 0 ? nullptr : &attempts[k].categories;
+                if (checkOrder && categories && !categories->isEmpty())
+                    return false; // its rows came apart
+                if (categories)
+                    categories->reserve(lastCount);
+            } else if (checkOrder && position <= lastPosition) {
+                return false;
+            }
+            lastPosition = position;
+            if (categories)
+                categories->append(
+                    {names.text(s, 2), sqlite3_column_int(s, 3), sqlite3_column_int(s, 4)});
+        }
+        if (step != SQLITE_DONE)
+            throw StoreError(readFailure(m_path, sentence(statement.reason())));
+        return true;
+    };
+    if (!readCategories(selectCategories, true)) {
+        for (Attempt& a : attempts)
+            a.categories.clear();
+        readCategories(selectCategories + byPosition, false);
     }
     return attempts;
 }

@@ -96,6 +96,13 @@ public:
     qint64 record(const Attempt& attempt) const;
     /// Every attempt, newest first. A history that does not exist yet has none.
     QVector<Attempt> attempts() const;
+    /// Every attempt as attempts() gives it, but with takenAt left empty: `takenAt` gets each
+    /// one's time as the history keeps it, for takenAtOf() to make when it is needed. Making a
+    /// local time costs more than reading all the rest of an attempt, and a long history is
+    /// looked at a screenful at a time.
+    QVector<Attempt> attemptsWithoutTimes(QVector<QByteArray>& takenAt) const;
+    /// The time of an attempt from its text as attemptsWithoutTimes() gives it.
+    static QDateTime takenAtOf(const QByteArray& stored);
     /// Where each question stands, from the asked questions of every recorded attempt. A history
     /// that does not exist yet, or that was written before questions were kept, has none.
     QuestionHistory questionHistory() const;

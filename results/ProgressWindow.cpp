@@ -6,6 +6,7 @@
 #include "shell/WindowRegistry.h"
 #include "store/StoreError.h"
 
+#include <QAbstractTableModel>
 #include <QAction>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -18,6 +19,7 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QScrollBar>
+#include <QTableView>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -79,19 +81,25 @@ QString scoreText(const Attempt& a)
 
 const QString noValue = QStringLiteral("-");
 
-QTableWidget* makeTable(const QString& name, const QString& accessibleName,
-                        const QStringList& headers, QWidget* parent)
+/// Sets up a read-only table of rows chosen whole, one at a time, that Tab leaves.
+void setUpTable(QTableView* table, const QString& name, const QString& accessibleName)
 {
-    auto* table = new QTableWidget(0, int(headers.size()), parent);
     table->setObjectName(name);
     table->setAccessibleName(accessibleName);
-    table->setHorizontalHeaderLabels(headers);
     table->verticalHeader()->hide();
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setSelectionMode(QAbstractItemView::SingleSelection);
     table->setTabKeyNavigation(false);
     table->horizontalHeader()->setStretchLastSection(true);
+}
+
+QTableWidget* makeTable(const QString& name, const QString& accessibleName,
+                        const QStringList& headers, QWidget* parent)
+{
+    auto* table = new QTableWidget(0, int(headers.size()), parent);
+    table->setHorizontalHeaderLabels(headers);
+    setUpTable(table, name, accessibleName);
     return table;
 }
 
@@ -114,6 +122,91 @@ QLabel* heading(const QString& name, const QString& text, QWidget* parent)
 }
 
 } // namespace
+
+/// The attempts as the table shows them, one row each, newest first: each cell's text is made
+/// when the view asks for it, so a long history costs only the rows in sight.
+class AttemptModel : public QAbstractTableModel {
+public:
+    explicit AttemptModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+    /// Shows `attempts` with their times as the history keeps them (see
+    /// History::attemptsWithoutTimes()); both must stay as they are until the next call.
+    void setAttempts(const QVector<Attempt>* attempts, const QVector<QByteArray>* takenAt)
+    {
+        beginResetModel();
+        m_attempts = attempts;
+        m_takenAt = takenAt;
+        endResetModel();
+    }
+
+    int rowCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() || !m_attempts ? 0 : int(m_attempts->size());
+    }
+    int columnCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(headers().size());
+    }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if ((role != Qt::DisplayRole && role != Qt::EditRole) || !index.isValid() ||
+            index.row() >= rowCount())
+            return {};
+        return cellText(index.row(), index.column());
+    }
+    Qt::ItemFlags flags(const QModelIndex& index) const override
+    {
+        return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation == Qt::Horizontal && (role == Qt::DisplayRole || role == Qt::EditRole) &&
+            section >= 0 && section < headers().size())
+            return headers()[section];
+        return QAbstractTableModel::headerData(section, orientation, role);
+    }
+
+    static const QStringList& headers()
+    {
+        static const QStringList names = {QStringLiteral("Date"),   QStringLiteral("Kind"),
+                                          QStringLiteral("Exam"),   QStringLiteral("Name"),
+                                          QStringLiteral("Score"),  QStringLiteral("Pass mark"),
+                                          QStringLiteral("Passed"), QStringLiteral("Time used")};
+        return names;
+    }
+
+private:
+    QString cellText(int row, int column) const
+    {
+        const Attempt& a = (*m_attempts)[row];
+        // A practice session has no pass mark; one over every exam has no exam number.
+        const bool practice = a.kind == RunKind::Practice;
+        switch (column) {
+        case 0:
+            return m_locale.toString(History::takenAtOf((*m_takenAt)[row]), QLocale::ShortFormat);
+        case 1:
+            return kindName(a.kind);
+        case 2:
+            return practice && a.exam == 0 ? QStringLiteral("All") : QString::number(a.exam);
+        case 3:
+            return a.candidate;
+        case 4:
+            return scoreText(a);
+        case 5:
+            return practice ? noValue : QString::number(a.passMark);
+        case 6:
+            return practice ? noValue : passedText(a.passed);
+        case 7:
+            return timeUsedText(a.secondsUsed);
+        default:
+            return {};
+        }
+    }
+
+    const QVector<Attempt>* m_attempts = nullptr;
+    const QVector<QByteArray>* m_takenAt = nullptr;
+    const QLocale m_locale = QLocale::system();
+};
 
 // --- ScoreChart ---
 
@@ -344,12 +437,10 @@ ProgressWindow::ProgressWindow() : Window(QStringLiteral("frmProgress"))
     m_summary = makeLabel(QStringLiteral("lblProgress"), QString(), this);
     m_summary->setWordWrap(true);
 
-    m_attemptTable =
-        makeTable(QStringLiteral("grdAttempts"), QStringLiteral("Attempts"),
-                  {QStringLiteral("Date"), QStringLiteral("Kind"), QStringLiteral("Exam"),
-                   QStringLiteral("Name"), QStringLiteral("Score"), QStringLiteral("Pass mark"),
-                   QStringLiteral("Passed"), QStringLiteral("Time used")},
-                  this);
+    m_attemptTable = new QTableView(this);
+    m_attemptModel = new AttemptModel(m_attemptTable);
+    m_attemptTable->setModel(m_attemptModel);
+    setUpTable(m_attemptTable, QStringLiteral("grdAttempts"), QStringLiteral("Attempts"));
     m_attemptTable->setMinimumSize(420, 200);
     // Columns fit the first rows' contents: measuring a long history row by row costs time.
     m_attemptTable->horizontalHeader()->setResizeContentsPrecision(50);
@@ -425,8 +516,12 @@ bool ProgressWindow::load()
 {
     // A history that cannot be read is reported; the window shows no attempts then.
     m_attempts.clear();
+    m_takenAt.clear();
+    m_timesMade = false;
     const History history(History::fileFor(QString::fromLatin1(editionSettings().DatabaseFile)));
-    Ops::guarded([&] { m_attempts = history.attempts(); });
+    // The times are made as rows come in sight: a long history is looked at a screenful at a
+    // time.
+    Ops::guarded([&] { m_attempts = history.attemptsWithoutTimes(m_takenAt); });
     fill();
     m_attemptTable->setFocus();
     return true;
@@ -434,7 +529,6 @@ bool ProgressWindow::load()
 
 void ProgressWindow::fill()
 {
-    const QLocale locale = QLocale::system();
     if (m_attempts.isEmpty()) {
         m_summary->setText(QStringLiteral("No exam has been finished yet. Every exam you end "
                                           "appears here with its score."));
@@ -452,7 +546,8 @@ void ProgressWindow::fill()
                 sessions == 1 ? QStringLiteral("practice session")
                               : QStringLiteral("practice sessions"));
         const Attempt& latest = m_attempts.first();
-        const QString when = locale.toString(latest.takenAt, QLocale::ShortFormat);
+        const QString when =
+            QLocale::system().toString(History::takenAtOf(m_takenAt.first()), QLocale::ShortFormat);
         const QString last =
             latest.kind == RunKind::Practice
                 ? QStringLiteral("Latest: practice session on %1, %2 right.")
@@ -466,17 +561,7 @@ void ProgressWindow::fill()
                            last);
     }
 
-    m_attemptTable->setRowCount(int(m_attempts.size()));
-    for (int r = 0; r < m_attempts.size(); ++r) {
-        const Attempt& a = m_attempts[r];
-        const bool practice = a.kind == RunKind::Practice;
-        // A practice session has no pass mark; one over every exam has no exam number.
-        setRow(m_attemptTable, r,
-               {locale.toString(a.takenAt, QLocale::ShortFormat), kindName(a.kind),
-                practice && a.exam == 0 ? QStringLiteral("All") : QString::number(a.exam),
-                a.candidate, scoreText(a), practice ? noValue : QString::number(a.passMark),
-                practice ? noValue : passedText(a.passed), timeUsedText(a.secondsUsed)});
-    }
+    m_attemptModel->setAttempts(&m_attempts, &m_takenAt);
     m_attemptTable->resizeColumnsToContents();
     // Wide enough to show every column without scrolling sideways, within reason.
     const int wanted = m_attemptTable->horizontalHeader()->length() +
@@ -500,10 +585,20 @@ void ProgressWindow::fill()
     m_export->setEnabled(!m_attempts.isEmpty());
 }
 
+const QVector<Attempt>& ProgressWindow::attempts() const
+{
+    if (!m_timesMade) {
+        for (int k = 0; k < m_attempts.size(); ++k)
+            m_attempts[k].takenAt = History::takenAtOf(m_takenAt[k]);
+        m_timesMade = true;
+    }
+    return m_attempts;
+}
+
 bool ProgressWindow::exportTo(const QString& path)
 {
     QSaveFile file(path);
-    const QByteArray csv = attemptsCsv(m_attempts);
+    const QByteArray csv = attemptsCsv(attempts());
     if (!file.open(QIODevice::WriteOnly) || file.write(csv) != csv.size() || !file.commit()) {
         Ops::messageBox(QStringLiteral("The file \"%1\" could not be written: %2")
                             .arg(path, file.errorString()),

@@ -7,7 +7,9 @@
 
 class QLabel;
 class QPushButton;
+class QTableView;
 class QTableWidget;
+class AttemptModel;
 
 /// A chart of the score of every attempt, one line per exam, with the pass mark as a line across.
 class ScoreChart : public QWidget {
@@ -54,8 +56,8 @@ class ProgressWindow : public Window {
 public:
     ProgressWindow();
 
-    /// The attempts shown, newest first.
-    const QVector<Attempt>& attempts() const { return m_attempts; }
+    /// The attempts shown, newest first, each with its time.
+    const QVector<Attempt>& attempts() const;
     /// Writes the attempts as CSV to `path`; reports a failure, naming the file, and returns
     /// false.
     bool exportTo(const QString& path);
@@ -73,10 +75,15 @@ private:
     void fill();
 
     QLabel* m_summary;
-    QTableWidget* m_attemptTable;
+    QTableView* m_attemptTable;
+    AttemptModel* m_attemptModel;
     QTableWidget* m_categoryTable;
     ScoreChart* m_scoreChart;
     CategoryChart* m_categoryChart;
     QPushButton* m_export;
-    QVector<Attempt> m_attempts;
+    /// The attempts shown; their times are made when all are asked for (attempts()), and
+    /// otherwise for the rows in sight, from their texts in m_takenAt.
+    mutable QVector<Attempt> m_attempts;
+    QVector<QByteArray> m_takenAt;
+    mutable bool m_timesMade = false;
 };

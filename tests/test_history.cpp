@@ -21,12 +21,14 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QMenu>
 #include <QPushButton>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTest>
 #include <sys/stat.h>
@@ -316,6 +318,33 @@ void HistoryTest::historyKeepsWhatItIsGiven()
     for (Attempt& a : given)
         a.id = history.record(a);
     QCOMPARE(history.attempts(), (QVector<Attempt>{given[1], given[2], given[0]}));
+
+    // A file written otherwise reads the same: categories stored out of order, a time with
+    // milliseconds; a time stored as bytes comes before every text, as the engine orders them,
+    // and is no time.
+    auto change = [&](const QStringList& statements) {
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"),
+                                                        QStringLiteral("history change"));
+            db.setDatabaseName(history.path());
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            for (const QString& sql : statements)
+                QVERIFY2(q.exec(sql), qPrintable(q.lastError().text()));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("history change"));
+    };
+    change({QStringLiteral("CREATE TEMP TABLE c AS SELECT * FROM attempt_category"),
+            QStringLiteral("DELETE FROM attempt_category"),
+            QStringLiteral("INSERT INTO attempt_category SELECT * FROM c "
+                           "ORDER BY attempt_id DESC, position DESC"),
+            QStringLiteral("UPDATE attempt SET taken_at = '2026-03-02T10:30:15.000' WHERE id = %1")
+                .arg(given[1].id)});
+    QCOMPARE(history.attempts(), (QVector<Attempt>{given[1], given[2], given[0]}));
+    change({QStringLiteral("UPDATE attempt SET taken_at = x'35' WHERE id = %1").arg(given[0].id)});
+    Attempt timeless = given[0];
+    timeless.takenAt = QDateTime();
+    QCOMPARE(history.attempts(), (QVector<Attempt>{timeless, given[1], given[2]}));
 }
 
 void HistoryTest::seriesAndWeakestCategories()
@@ -731,7 +760,8 @@ void HistoryTest::progressWindowWithoutAttempts()
                 .startsWith(QStringLiteral("No exam has been finished yet.")));
     QVERIFY(!control<QPushButton>(QStringLiteral("frmProgress"), QStringLiteral("cmdExport"))
                  ->isEnabled());
-    QCOMPARE(control<QTableWidget>(QStringLiteral("frmProgress"), QStringLiteral("grdAttempts"))
+    QCOMPARE(control<QTableView>(QStringLiteral("frmProgress"), QStringLiteral("grdAttempts"))
+                 ->model()
                  ->rowCount(),
              0);
     // Opening the window makes no history file.
@@ -757,24 +787,34 @@ void HistoryTest::progressWindowShowsTheAttempts()
     auto* progress = qobject_cast<ProgressWindow*>(windows().find(QStringLiteral("frmProgress")));
     QVERIFY(progress && progress->isVisible());
     auto* attempts =
-        control<QTableWidget>(QStringLiteral("frmProgress"), QStringLiteral("grdAttempts"));
-    QCOMPARE(attempts->rowCount(), 2);
-    auto cells = [](QTableWidget* t, int row) {
+        control<QTableView>(QStringLiteral("frmProgress"), QStringLiteral("grdAttempts"));
+    QCOMPARE(attempts->model()->rowCount(), 2);
+    auto cells = [](QAbstractItemModel* m, int row) {
         QStringList texts;
-        for (int c = 1; c < t->columnCount(); ++c)
-            texts.append(t->item(row, c)->text());
+        for (int c = 1; c < m->columnCount(); ++c)
+            texts.append(m->index(row, c).data().toString());
         return texts;
     };
     // Newest first: kind, exam, name, score, pass mark, passed, time used.
-    QCOMPARE(cells(attempts, 0),
+    QCOMPARE(cells(attempts->model(), 0),
              (QStringList{"Exam", "2", "Lee, \"Bo\"", "700", "690", "Yes", "00:20:34"}));
-    QCOMPARE(cells(attempts, 1), (QStringList{"Exam", "1", "Ann", "500", "690", "No", "00:20:34"}));
+    QCOMPARE(cells(attempts->model(), 1),
+             (QStringList{"Exam", "1", "Ann", "500", "690", "No", "00:20:34"}));
+    QCOMPARE(attempts->model()->index(0, 0).data().toString(),
+             QLocale::system().toString(QDateTime(QDate(2026, 3, 2), QTime(9, 0)),
+                                        QLocale::ShortFormat));
+    // A screen reader reads each cell's text.
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(attempts);
+    QVERIFY(table && table->tableInterface());
+    QCOMPARE(table->tableInterface()->rowCount(), 2);
+    QCOMPARE(table->tableInterface()->cellAt(0, 3)->text(QAccessible::Name),
+             QStringLiteral("Lee, \"Bo\""));
     // Weakest first: Networks (latest 25, average 37.5) before Storage (75, 87.5).
     auto* categories =
         control<QTableWidget>(QStringLiteral("frmProgress"), QStringLiteral("grdCategories"));
     QCOMPARE(categories->rowCount(), 2);
     QCOMPARE(categories->item(0, 0)->text(), QStringLiteral("Networks"));
-    QCOMPARE(cells(categories, 0), (QStringList{"25", "38", "2"}));
+    QCOMPARE(cells(categories->model(), 0), (QStringList{"25", "38", "2"}));
     QCOMPARE(categories->item(1, 0)->text(), QStringLiteral("Storage"));
     // The charts say in words what they draw.
     auto* scoreChart = progress->findChild<QWidget*>(QStringLiteral("chtScores"));
@@ -851,18 +891,18 @@ void HistoryTest::progressWindowShowsPracticeSessions()
     menuItem(QStringLiteral("mnuProgress"))->trigger();
     auto* progress = qobject_cast<ProgressWindow*>(windows().find(QStringLiteral("frmProgress")));
     QVERIFY(progress && progress->isVisible());
-    auto* attempts =
-        control<QTableWidget>(QStringLiteral("frmProgress"), QStringLiteral("grdAttempts"));
+    QAbstractItemModel* attempts =
+        control<QTableView>(QStringLiteral("frmProgress"), QStringLiteral("grdAttempts"))->model();
     QCOMPARE(attempts->rowCount(), 3);
     QStringList headers;
     for (int c = 0; c < attempts->columnCount(); ++c)
-        headers.append(attempts->horizontalHeaderItem(c)->text());
+        headers.append(attempts->headerData(c, Qt::Horizontal).toString());
     QCOMPARE(headers, (QStringList{"Date", "Kind", "Exam", "Name", "Score", "Pass mark", "Passed",
                                    "Time used"}));
     auto cells = [&](int row) {
         QStringList texts;
         for (int c = 1; c < attempts->columnCount(); ++c)
-            texts.append(attempts->item(row, c)->text());
+            texts.append(attempts->index(row, c).data().toString());
         return texts;
     };
     QCOMPARE(cells(0), (QStringList{"Practice", "All", "Ann", "73%", "-", "-", "00:01:15"}));
