@@ -13,14 +13,16 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <algorithm>
+#include <functional>
 #include <numeric>
 #include <sqlite3.h>
 
 namespace {
 
 /// The history's schema version, kept in the file's user_version. A file of version 0 holds only
-/// the attempts and their categories (written before practice sessions and asked questions).
-constexpr int historyVersion = 1;
+/// the attempts and their categories (written before practice sessions and asked questions); one
+/// of version 1 has no review states and no settings.
+constexpr int historyVersion = 2;
 
 const QString createAttempts = QStringLiteral(R"(
     CREATE TABLE IF NOT EXISTS attempt (
@@ -69,6 +71,25 @@ const QString createStanding = QStringLiteral(R"(
         asked INTEGER NOT NULL,
         last_attempt INTEGER NOT NULL,
         PRIMARY KEY (exam_table, question_id)) WITHOUT ROWID)");
+// From version 1 to 2: how often each question was answered wrong, its review state (box and
+// the day it is due, "yyyy-MM-dd"), and the candidate's settings. The states are worked out
+// from the asked questions already kept (see upgrade()).
+const QString addWrong =
+    QStringLiteral("ALTER TABLE question_standing ADD COLUMN wrong INTEGER NOT NULL DEFAULT 0");
+const QString addBox =
+    QStringLiteral("ALTER TABLE question_standing ADD COLUMN box INTEGER NOT NULL DEFAULT 0");
+const QString addDue = QStringLiteral("ALTER TABLE question_standing ADD COLUMN due TEXT");
+const QString createSettings = QStringLiteral(R"(
+    CREATE TABLE setting (name TEXT PRIMARY KEY, value) WITHOUT ROWID)");
+// Every asked question in the order recorded, for working out review states as record() would
+// have.
+const QString selectAnswers = QStringLiteral(R"(
+    SELECT q.exam_table, q.question_id, q."right", a.taken_at
+    FROM asked_question q JOIN attempt a ON a.id = q.attempt_id
+    ORDER BY a.id, q.position)");
+const QString updateReview = QStringLiteral(R"(
+    UPDATE question_standing SET wrong = ?, box = ?, due = ?
+    WHERE exam_table = ? AND question_id = ?)");
 const QString setVersion = QStringLiteral("PRAGMA user_version = %1").arg(historyVersion);
 const QString readVersion = QStringLiteral("PRAGMA user_version");
 
@@ -83,16 +104,27 @@ const QString insertAsked = QStringLiteral(R"(
     INSERT INTO asked_question (attempt_id, position, exam_table, question_id, given, "right",
                                 seconds, marked)
     VALUES (?, ?, ?, ?, ?, ?, ?, ?))");
-// The last answer counts for right or wrong; a mark, once given, stays.
+// The last answer counts for right or wrong; a mark, once given, stays. The review state is
+// worked out by the writer from the one before (selectReview).
 const QString upsertStanding = QStringLiteral(R"(
     INSERT INTO question_standing (exam_table, question_id, last_right, ever_marked, asked,
-                                   last_attempt)
-    VALUES (?, ?, ?, ?, 1, ?)
+                                   last_attempt, wrong, box, due)
+    VALUES (?, ?, ?, ?, 1, ?, ?, ?, ?)
     ON CONFLICT (exam_table, question_id) DO UPDATE SET
         last_right = excluded.last_right,
         ever_marked = max(ever_marked, excluded.ever_marked),
         asked = asked + 1,
-        last_attempt = excluded.last_attempt)");
+        last_attempt = excluded.last_attempt,
+        wrong = wrong + excluded.wrong,
+        box = excluded.box,
+        due = excluded.due)");
+const QString selectReview = QStringLiteral(R"(
+    SELECT box, due FROM question_standing WHERE exam_table = ? AND question_id = ?)");
+const QString selectSetting = QStringLiteral("SELECT value FROM setting WHERE name = ?");
+const QString upsertSetting = QStringLiteral(R"(
+    INSERT INTO setting (name, value) VALUES (?, ?)
+    ON CONFLICT (name) DO UPDATE SET value = excluded.value)");
+const QString dueLimitName = QStringLiteral("due_review_limit");
 
 // The attempts as they are stored; newest first is put in order by the reader (see attempts()),
 // or by the engine with the order below when the file holds a time that is not a text.
@@ -110,11 +142,12 @@ const QString newestFirst = QStringLiteral(" ORDER BY taken_at DESC, id DESC");
 const QString selectCategories = QStringLiteral(R"(
     SELECT attempt_id, position, name, answered_right, total FROM attempt_category)");
 const QString byPosition = QStringLiteral(" ORDER BY attempt_id, position");
-// One row per question of an exam table ever asked, in the order of the key: the ID and two bits
-// (1: wrong the last time, 2: ever marked), so that each row costs two small numbers.
-const QString selectStanding = QStringLiteral(R"(
-    SELECT question_id, (last_right = 0) | ((ever_marked <> 0) << 1)
-    FROM question_standing WHERE exam_table = ?)");
+// Every asked question with its run, oldest first, in the order asked.
+const QString selectAskedRecords = QStringLiteral(R"(
+    SELECT a.taken_at, a.kind, a.id, q.exam_table, q.question_id, q.given, q."right", q.seconds,
+           q.marked
+    FROM asked_question q JOIN attempt a ON a.id = q.attempt_id
+    ORDER BY a.taken_at, a.id, q.position)");
 
 QString kindText(RunKind kind)
 {
@@ -257,15 +290,109 @@ int schemaVersion(QSqlQuery& query, QString& reason)
     return version;
 }
 
-/// Brings a history of version 0 (a new, empty file too) to the current version. Runs inside the
-/// caller's transaction, so a failure leaves the file as it was.
-bool upgrade(QSqlQuery& query, int version, QString& reason)
+int digits(const char* p, int count)
+{
+    int value = 0;
+    for (int i = 0; i < count; ++i) {
+        if (p[i] < '0' || p[i] > '9')
+            return -1;
+        value = value * 10 + (p[i] - '0');
+    }
+    return value;
+}
+
+/// The exam number of an exam table's name ("exam2" gives 2), or 0 for any other text.
+int examOfTable(QByteArrayView table)
+{
+    if (table.size() != 5 || !table.startsWith("exam"))
+        return 0;
+    const int n = table[4] - '0';
+    return n >= 1 && n <= 3 ? n : 0;
+}
+
+QString tableOfExam(int exam)
+{
+    return QStringLiteral("exam%1").arg(exam);
+}
+
+QString dayText(QDate day)
+{
+    return day.isValid() ? day.toString(Qt::ISODate) : QString();
+}
+
+/// A day as the history keeps it ("2026-03-01"); null for anything else.
+QDate dayOf(const char* p, int size)
+{
+    if (!p || size != 10 || p[4] != '-' || p[7] != '-')
+        return {};
+    const int year = digits(p, 4), month = digits(p + 5, 2), day = digits(p + 8, 2);
+    if (year < 0 || month < 0 || day < 0)
+        return {};
+    return QDate(year, month, day);
+}
+
+/// A question's wrong answers and review state, worked out from its answers in order.
+struct Replayed {
+    int wrong = 0;
+    ReviewState review;
+};
+
+/// Works out every question's wrong answers and review state from the asked questions, in the
+/// order they were answered: for a history written before review states were kept.
+bool replayAnswers(QSqlDatabase& db, QHash<QuestionRef, Replayed>& out, QString& reason)
+{
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!run(query, selectAnswers, {}, reason))
+        return false;
+    while (query.next()) {
+        const int exam = examOfTable(query.value(0).toByteArray());
+        if (exam == 0)
+            continue;
+        Replayed& r = out[{exam, query.value(1).toLongLong()}];
+        const bool right = query.value(2).toInt() != 0;
+        r.wrong += right ? 0 : 1;
+        r.review = nextReview(r.review, right,
+                              History::takenAtOf(query.value(3).toString().toUtf8()).date());
+    }
+    if (query.lastError().isValid()) {
+        reason = query.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+/// Brings a history of an older version (a new, empty file is version 0) to the current one, a
+/// version at a time. Runs inside the caller's transaction, so a failure leaves the file as it
+/// was.
+bool upgrade(QSqlDatabase& db, int version, QString& reason)
 {
     if (version >= historyVersion)
         return true;
-    return run(query, createAttempts, {}, reason) && run(query, createCategories, {}, reason) &&
-           run(query, addKind, {}, reason) && run(query, createAsked, {}, reason) &&
-           run(query, createStanding, {}, reason) && run(query, setVersion, {}, reason);
+    QSqlQuery query(db);
+    if (version < 1 &&
+        !(run(query, createAttempts, {}, reason) && run(query, createCategories, {}, reason) &&
+          run(query, addKind, {}, reason) && run(query, createAsked, {}, reason) &&
+          run(query, createStanding, {}, reason)))
+        return false;
+    if (version < 2) {
+        if (!(run(query, addWrong, {}, reason) && run(query, addBox, {}, reason) &&
+              run(query, addDue, {}, reason) && run(query, createSettings, {}, reason)))
+            return false;
+        QHash<QuestionRef, Replayed> replayed;
+        if (!replayAnswers(db, replayed, reason) || !query.prepare(updateReview)) {
+            if (reason.isEmpty())
+                reason = query.lastError().text();
+            return false;
+        }
+        for (auto it = replayed.cbegin(); it != replayed.cend(); ++it)
+            if (!runPrepared(query,
+                             {it->wrong, it->review.box, dayText(it->review.due),
+                              tableOfExam(it.key().exam), it.key().id},
+                             reason))
+                return false;
+    }
+    return run(query, setVersion, {}, reason);
 }
 
 /// Writes the attempt, its categories and its asked questions with their standing; returns the
@@ -293,19 +420,38 @@ qint64 write(QSqlDatabase& db, const Attempt& attempt, QString& reason)
     // Each statement prepared once for every question.
     QSqlQuery asked(db);
     QSqlQuery standing(db);
-    if (!asked.prepare(insertAsked) || !standing.prepare(upsertStanding)) {
-        reason = (asked.lastError().isValid() ? asked : standing).lastError().text();
+    QSqlQuery review(db);
+    review.setForwardOnly(true);
+    if (!asked.prepare(insertAsked) || !standing.prepare(upsertStanding) ||
+        !review.prepare(selectReview)) {
+        for (const QSqlQuery* q : {&asked, &standing, &review})
+            if (q->lastError().isValid())
+                reason = q->lastError().text();
         return 0;
     }
+    const QDate answered = attempt.takenAt.date();
     for (int k = 0; k < attempt.questions.size(); ++k) {
         const AskedQuestion& q = attempt.questions[k];
-        const QString table = QStringLiteral("exam%1").arg(q.ref.exam);
+        const QString table = tableOfExam(q.ref.exam);
         // No choice given is an empty text, never a missing value.
         const QString given = q.given.isNull() ? QStringLiteral("") : q.given;
         if (!runPrepared(asked,
                          {id, k, table, q.ref.id, given, int(q.right), q.seconds, int(q.marked)},
                          reason) ||
-            !runPrepared(standing, {table, q.ref.id, int(q.right), int(q.marked), id}, reason))
+            !runPrepared(review, {table, q.ref.id}, reason))
+            return 0;
+        ReviewState before;
+        if (review.next()) {
+            const QByteArray due = review.value(1).toString().toLatin1();
+            before = {std::clamp(review.value(0).toInt(), 0, topReviewBox),
+                      dayOf(due.constData(), int(due.size()))};
+        }
+        review.finish();
+        const ReviewState after = nextReview(before, q.right, answered);
+        if (!runPrepared(standing,
+                         {table, q.ref.id, int(q.right), int(q.marked), id, int(!q.right),
+                          after.box, dayText(after.due)},
+                         reason))
             return 0;
     }
     return id;
@@ -319,44 +465,79 @@ void openForReading(HistoryConnection& connection, const QString& path)
         throw StoreError(readFailure(path, sentence(db.lastError().text())));
 }
 
-} // namespace
-
-qint64 History::record(const Attempt& attempt) const
+/// Runs `body` in one transaction on the history at `path`, brought to the current version first
+/// (the file is made when it does not exist). Commits when `body` returns true; otherwise, or
+/// when anything else fails, nothing is written and `reason` says why.
+bool writeTransaction(const QString& path, const std::function<bool(QSqlDatabase&, QString&)>& body,
+                      QString& reason)
 {
-    const QFileInfo file(m_path);
-    QString refused = historyRefusal(m_path);
+    const QFileInfo file(path);
+    reason = historyRefusal(path);
     // Checked by its permissions, so a read-only history is refused whoever runs the program.
     const auto writeBits = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
     if (!file.isSymLink() && file.isDir())
-        refused = QStringLiteral("a folder has its name");
-    else if (refused.isEmpty() && file.exists() && !(file.permissions() & writeBits))
-        refused = QStringLiteral("the file is read-only");
-    if (!refused.isEmpty())
-        throw StoreError(writeFailure(m_path, sentence(refused), attempt.kind));
+        reason = QStringLiteral("a folder has its name");
+    else if (reason.isEmpty() && file.exists() && !(file.permissions() & writeBits))
+        reason = QStringLiteral("the file is read-only");
+    if (!reason.isEmpty())
+        return false;
 
-    HistoryConnection connection(m_path, false);
+    HistoryConnection connection(path, false);
     QSqlDatabase& db = connection.db();
-    if (!db.open() || !db.transaction())
-        throw StoreError(writeFailure(m_path, sentence(db.lastError().text()), attempt.kind));
-    QString reason;
-    qint64 id = 0;
+    if (!db.open() || !db.transaction()) {
+        reason = db.lastError().text();
+        return false;
+    }
+    bool done = false;
     {
         QSqlQuery query(db);
         const int version = schemaVersion(query, reason);
         if (version > historyVersion)
             reason = newerVersion(version);
-        else if (version >= 0 && upgrade(query, version, reason))
-            id = write(db, attempt, reason);
+        else if (version >= 0 && upgrade(db, version, reason))
+            done = body(db, reason);
     }
-    if (id != 0 && !db.commit()) {
-        id = 0;
+    if (done && !db.commit()) {
+        done = false;
         reason = db.lastError().text();
     }
-    if (id == 0) {
+    if (!done)
         db.rollback();
+    return done;
+}
+
+} // namespace
+
+qint64 History::record(const Attempt& attempt) const
+{
+    qint64 id = 0;
+    QString reason;
+    const bool written = writeTransaction(
+        m_path,
+        [&](QSqlDatabase& db, QString& why) {
+            id = write(db, attempt, why);
+            return id != 0;
+        },
+        reason);
+    if (!written)
         throw StoreError(writeFailure(m_path, sentence(reason), attempt.kind));
-    }
     return id;
+}
+
+void History::setDueLimit(int limit) const
+{
+    QString reason;
+    if (!writeTransaction(
+            m_path,
+            [&](QSqlDatabase& db, QString& why) {
+                QSqlQuery query(db);
+                return run(query, upsertSetting, {dueLimitName, limit}, why);
+            },
+            reason))
+        throw StoreError(
+            QStringLiteral("The progress history \"%1\" could not be written: %2 The number of "
+                           "questions in a due review is not changed.")
+                .arg(m_path, sentence(reason)));
 }
 
 namespace {
@@ -416,17 +597,6 @@ private:
     };
     QVector<Entry> m_entries;
 };
-
-int digits(const char* p, int count)
-{
-    int value = 0;
-    for (int i = 0; i < count; ++i) {
-        if (p[i] < '0' || p[i] > '9')
-            return -1;
-        value = value * 10 + (p[i] - '0');
-    }
-    return value;
-}
 
 } // namespace
 
@@ -606,7 +776,174 @@ QVector<Attempt> History::attemptsWithoutTimes(QVector<QByteArray>& takenAt) con
     return attempts;
 }
 
-QuestionHistory History::questionHistory() const
+namespace {
+
+// Every question ever asked, as read for where it stands. A file of version 1 has no review
+// states yet: they are worked out from its asked questions until the next record() keeps them.
+const QString selectStandingsOfVersion1 = QStringLiteral(R"(
+    SELECT exam_table, question_id, asked, 0, last_right, ever_marked, 0, NULL
+    FROM question_standing)");
+const QString selectStandings = QStringLiteral(R"(
+    SELECT exam_table, question_id, asked, wrong, last_right, ever_marked, box, due
+    FROM question_standing)");
+
+} // namespace
+
+QVector<QuestionStanding> History::standings() const
+{
+    const QString refused = historyRefusal(m_path);
+    if (!refused.isEmpty())
+        throw StoreError(readFailure(m_path, sentence(refused)));
+    if (!QFileInfo::exists(m_path))
+        return {};
+    HistoryConnection connection(m_path, true);
+    openForReading(connection, m_path);
+    QString reason;
+    int version = 0;
+    {
+        QSqlQuery query(connection.db());
+        query.setForwardOnly(true);
+        version = schemaVersion(query, reason);
+    }
+    if (version < 0)
+        throw StoreError(readFailure(m_path, sentence(reason)));
+    if (version == 0) // written before questions were kept
+        return {};
+    // Read through the engine itself: Qt's rows cost a list of values each.
+    QVector<QuestionStanding> standings;
+    {
+        EngineStatement statement(engineOf(connection.db()),
+                                  version == 1 ? selectStandingsOfVersion1 : selectStandings);
+        if (!statement.ok())
+            throw StoreError(readFailure(m_path, sentence(statement.reason())));
+        sqlite3_stmt* s = statement.get();
+        int step;
+        while ((step = sqlite3_step(s)) == SQLITE_ROW) {
+            const auto* table = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+            const int exam =
+                table ? examOfTable(QByteArrayView(table, sqlite3_column_bytes(s, 0))) : 0;
+            if (exam == 0)
+                continue;
+            QuestionStanding q;
+            q.ref = {exam, sqlite3_column_int64(s, 1)};
+            q.asked = sqlite3_column_int(s, 2);
+            q.wrong = sqlite3_column_int(s, 3);
+            q.lastRight = sqlite3_column_int(s, 4) != 0;
+            q.marked = sqlite3_column_int(s, 5) != 0;
+            q.review.box = std::clamp(sqlite3_column_int(s, 6), 0, topReviewBox);
+            q.review.due = dayOf(reinterpret_cast<const char*>(sqlite3_column_text(s, 7)),
+                                 sqlite3_column_bytes(s, 7));
+            standings.append(q);
+        }
+        if (step != SQLITE_DONE)
+            throw StoreError(readFailure(m_path, sentence(statement.reason())));
+    }
+    if (version == 1) {
+        QHash<QuestionRef, Replayed> replayed;
+        if (!replayAnswers(connection.db(), replayed, reason))
+            throw StoreError(readFailure(m_path, sentence(reason)));
+        for (QuestionStanding& q : standings) {
+            const Replayed r = replayed.value(q.ref);
+            q.wrong = r.wrong;
+            q.review = r.review;
+        }
+    }
+    std::sort(standings.begin(), standings.end(),
+              [](const QuestionStanding& a, const QuestionStanding& b) {
+                  return a.ref.exam != b.ref.exam ? a.ref.exam < b.ref.exam : a.ref.id < b.ref.id;
+              });
+    return standings;
+}
+
+QuestionHistory History::questionHistory(QDate today) const
+{
+    const QVector<QuestionStanding> all = standings();
+    QuestionHistory history;
+    history.answered.reserve(all.size());
+    for (const QuestionStanding& q : all) {
+        history.answered.insert(q.ref);
+        if (!q.lastRight)
+            history.wrong.insert(q.ref);
+        if (q.marked)
+            history.marked.insert(q.ref);
+        if (today.isValid() && q.review.due.isValid() && q.review.due <= today)
+            history.due.insert(q.ref, q.review.due);
+    }
+    return history;
+}
+
+namespace {
+
+/// The questions of `exams` due on `today`, most overdue first, then by exam and ID.
+QVector<QuestionStanding> dueOf(const QVector<QuestionStanding>& all, QDate today,
+                                const QVector<int>& exams)
+{
+    QVector<QuestionStanding> due;
+    for (const QuestionStanding& q : all)
+        if (q.review.due.isValid() && q.review.due <= today && exams.contains(q.ref.exam))
+            due.append(q);
+    // standings() gives them by exam and ID already.
+    std::stable_sort(due.begin(), due.end(),
+                     [](const QuestionStanding& a, const QuestionStanding& b) {
+                         return a.review.due < b.review.due;
+                     });
+    return due;
+}
+
+} // namespace
+
+int History::dueCount(QDate today, const QVector<int>& exams) const
+{
+    return int(dueOf(standings(), today, exams).size());
+}
+
+QVector<QuestionRef> History::dueQuestions(QDate today, const QVector<int>& exams, int limit) const
+{
+    QVector<QuestionRef> refs;
+    for (const QuestionStanding& q : dueOf(standings(), today, exams)) {
+        if (refs.size() >= limit)
+            break;
+        refs.append(q.ref);
+    }
+    return refs;
+}
+
+QDate History::nextDue(QDate today, const QVector<int>& exams) const
+{
+    QDate next;
+    for (const QuestionStanding& q : standings())
+        if (q.review.due.isValid() && q.review.due > today && exams.contains(q.ref.exam) &&
+            (!next.isValid() || q.review.due < next))
+            next = q.review.due;
+    return next;
+}
+
+int History::dueLimit() const
+{
+    const QString refused = historyRefusal(m_path);
+    if (!refused.isEmpty())
+        throw StoreError(readFailure(m_path, sentence(refused)));
+    if (!QFileInfo::exists(m_path))
+        return defaultDueLimit;
+    HistoryConnection connection(m_path, true);
+    openForReading(connection, m_path);
+    QString reason;
+    QSqlQuery query(connection.db());
+    query.setForwardOnly(true);
+    const int version = schemaVersion(query, reason);
+    if (version < 0)
+        throw StoreError(readFailure(m_path, sentence(reason)));
+    if (version < 2 || !run(query, selectSetting, {dueLimitName}, reason) || !query.next())
+        return defaultDueLimit;
+    // Only a whole number as setDueLimit() writes it counts.
+    const QVariant value = query.value(0);
+    if (value.typeId() != QMetaType::LongLong && value.typeId() != QMetaType::Int)
+        return defaultDueLimit;
+    const qint64 limit = value.toLongLong();
+    return limit >= 1 && limit <= maxDueLimit ? int(limit) : defaultDueLimit;
+}
+
+QVector<AskedRecord> History::askedQuestions() const
 {
     const QString refused = historyRefusal(m_path);
     if (!refused.isEmpty())
@@ -621,55 +958,46 @@ QuestionHistory History::questionHistory() const
     const int version = schemaVersion(query, reason);
     if (version < 0)
         throw StoreError(readFailure(m_path, sentence(reason)));
-    QuestionHistory history;
-    if (version == 0) // written before questions were kept
-        return history;
-    // Read through the engine itself: Qt's rows cost a list of values each, and a long history
-    // holds a row for every question ever asked.
-    sqlite3* engine = engineOf(connection.db());
-    sqlite3_stmt* statement = nullptr;
-    const QByteArray sql = selectStanding.toUtf8();
-    if (!engine || sqlite3_prepare_v2(engine, sql.constData(), int(sql.size()), &statement,
-                                      nullptr) != SQLITE_OK) {
-        const QString why = engine ? QString::fromUtf8(sqlite3_errmsg(engine))
-                                   : QStringLiteral("the database engine is not SQLite");
-        sqlite3_finalize(statement);
-        throw StoreError(readFailure(m_path, sentence(why)));
+    if (version == 0)
+        return {};
+    if (!run(query, selectAskedRecords, {}, reason))
+        throw StoreError(readFailure(m_path, sentence(reason)));
+    QVector<AskedRecord> records;
+    while (query.next()) {
+        const int exam = examOfTable(query.value(3).toByteArray());
+        if (exam == 0)
+            continue;
+        AskedRecord r;
+        r.takenAt = takenAtOf(query.value(0).toString().toUtf8());
+        r.kind = query.value(1).toString() == QLatin1String("practice") ? RunKind::Practice
+                                                                        : RunKind::Exam;
+        r.attempt = query.value(2).toLongLong();
+        r.question = {{exam, query.value(4).toLongLong()},
+                      query.value(5).toString(),
+                      query.value(6).toInt() != 0,
+                      query.value(7).toInt(),
+                      query.value(8).toInt() != 0};
+        records.append(r);
     }
-    struct Row {
-        QuestionRef ref;
-        int bits;
-    };
-    QVector<Row> rows;
-    int wrong = 0;
-    int marked = 0;
-    int step = SQLITE_DONE;
-    for (int exam = 1; exam <= 3 && step == SQLITE_DONE; ++exam) {
-        const QByteArray table = "exam" + QByteArray::number(exam);
-        sqlite3_reset(statement);
-        sqlite3_bind_text(statement, 1, table.constData(), int(table.size()), SQLITE_TRANSIENT);
-        while ((step = sqlite3_step(statement)) == SQLITE_ROW) {
-            const int bits = sqlite3_column_int(statement, 1);
-            rows.append({{exam, sqlite3_column_int64(statement, 0)}, bits});
-            wrong += bits & 1;
-            marked += (bits >> 1) & 1;
-        }
-    }
-    const QString why = QString::fromUtf8(sqlite3_errmsg(engine));
-    sqlite3_finalize(statement);
-    if (step != SQLITE_DONE)
-        throw StoreError(readFailure(m_path, sentence(why)));
-    history.answered.reserve(rows.size());
-    history.wrong.reserve(wrong);
-    history.marked.reserve(marked);
-    for (const Row& row : rows) {
-        history.answered.insert(row.ref);
-        if (row.bits & 1)
-            history.wrong.insert(row.ref);
-        if (row.bits & 2)
-            history.marked.insert(row.ref);
-    }
-    return history;
+    if (query.lastError().isValid())
+        throw StoreError(readFailure(m_path, sentence(query.lastError().text())));
+    return records;
+}
+
+int reviewInterval(int box)
+{
+    static constexpr int days[] = {1, 3, 7, 14, 30};
+    return days[std::clamp(box, 1, topReviewBox) - 1];
+}
+
+ReviewState nextReview(const ReviewState& before, bool right, QDate answered)
+{
+    int box = 1;
+    if (before.box <= 0)
+        box = right ? 2 : 1;
+    else if (right)
+        box = std::min(before.box + 1, topReviewBox);
+    return {box, answered.isValid() ? answered.addDays(reviewInterval(box)) : QDate()};
 }
 
 QVector<ScoreSeries> scoreSeries(const QVector<Attempt>& newestFirst)
@@ -801,6 +1129,24 @@ QByteArray attemptsCsv(const QVector<Attempt>& newestFirst)
         }
         row << kindName(a.kind);
         appendRow(out, row);
+    }
+    return out;
+}
+
+QByteArray askedQuestionsCsv(const QVector<AskedRecord>& oldestFirst,
+                             const QHash<QuestionRef, QString>& categoryOf)
+{
+    QByteArray out;
+    appendRow(out,
+              {QStringLiteral("Date and time"), QStringLiteral("Kind"), QStringLiteral("Exam"),
+               QStringLiteral("Question ID"), QStringLiteral("Category"), QStringLiteral("Given"),
+               QStringLiteral("Right"), QStringLiteral("Seconds"), QStringLiteral("Marked")});
+    for (const AskedRecord& r : oldestFirst) {
+        const AskedQuestion& q = r.question;
+        appendRow(out, {r.takenAt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), kindName(r.kind),
+                        QString::number(q.ref.exam), QString::number(q.ref.id),
+                        textCell(categoryOf.value(q.ref)), textCell(q.given), passedText(q.right),
+                        QString::number(q.seconds), passedText(q.marked)});
     }
     return out;
 }

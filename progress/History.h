@@ -28,6 +28,9 @@ inline size_t qHash(const QuestionRef& r, size_t seed = 0)
     return qHashMulti(seed, r.exam, r.id);
 }
 
+/// What a finished run was: one of the exams, or a practice session.
+enum class RunKind { Exam, Practice };
+
 /// One question asked in a finished exam or practice session, in the question's own terms.
 struct AskedQuestion {
     QuestionRef ref;
@@ -44,10 +47,47 @@ struct QuestionHistory {
     QSet<QuestionRef> answered; ///< asked in a finished exam or session
     QSet<QuestionRef> wrong;    ///< answered wrong (or not at all) the last time it was asked
     QSet<QuestionRef> marked;   ///< marked for review in a finished exam or session
+    /// The questions due for review on the day the history was read for, with the day each
+    /// fell due.
+    QHash<QuestionRef, QDate> due;
 };
 
-/// What a finished run was: one of the exams, or a practice session.
-enum class RunKind { Exam, Practice };
+/// A question's place in the review schedule: a Leitner box from 1 to 5 (0 before its first
+/// answer) and the day it is next due. A first answer puts it in box 2 when right, box 1 when
+/// wrong; after that, right moves it up a box (5 at most) and wrong sends it back to box 1. It
+/// comes back 1, 3, 7, 14 or 30 days after the answer, by its box.
+struct ReviewState {
+    int box = 0;
+    QDate due;
+
+    bool operator==(const ReviewState&) const = default;
+};
+/// The top box: a question in it is counted as learned.
+constexpr int topReviewBox = 5;
+/// Days from an answer until a question in `box` (1 to 5) is due again.
+int reviewInterval(int box);
+/// The state after an answer given on `answered`, from the state before (box 0 for none).
+ReviewState nextReview(const ReviewState& before, bool right, QDate answered);
+
+/// Everything the history knows of one question.
+struct QuestionStanding {
+    QuestionRef ref;
+    int asked = 0; ///< times asked
+    int wrong = 0; ///< times answered wrong or not at all
+    bool lastRight = false;
+    bool marked = false; ///< ever marked for review
+    ReviewState review;
+
+    bool operator==(const QuestionStanding&) const = default;
+};
+
+/// One asked question as the history keeps it, with the run it was asked in.
+struct AskedRecord {
+    QDateTime takenAt;
+    RunKind kind;
+    qint64 attempt = 0;
+    AskedQuestion question;
+};
 
 /// One finished exam or practice session, as the progress history keeps it.
 struct Attempt {
@@ -103,9 +143,30 @@ public:
     QVector<Attempt> attemptsWithoutTimes(QVector<QByteArray>& takenAt) const;
     /// The time of an attempt from its text as attemptsWithoutTimes() gives it.
     static QDateTime takenAtOf(const QByteArray& stored);
-    /// Where each question stands, from the asked questions of every recorded attempt. A history
-    /// that does not exist yet, or that was written before questions were kept, has none.
-    QuestionHistory questionHistory() const;
+    /// Where each question stands, from the asked questions of every recorded attempt, with the
+    /// questions due for review on `today`. A history that does not exist yet, or that was
+    /// written before questions were kept, has none.
+    QuestionHistory questionHistory(QDate today = {}) const;
+    /// Every question ever asked, by exam and ID.
+    QVector<QuestionStanding> standings() const;
+
+    /// How many questions of `exams` are due for review on `today`.
+    int dueCount(QDate today, const QVector<int>& exams) const;
+    /// The questions of `exams` due on `today`, most overdue first (then by exam and ID), at most
+    /// `limit` of them.
+    QVector<QuestionRef> dueQuestions(QDate today, const QVector<int>& exams, int limit) const;
+    /// The first day after `today` that a question of `exams` falls due; null when none will.
+    QDate nextDue(QDate today, const QVector<int>& exams) const;
+
+    /// How many due questions a review session asks at most: the candidate's choice, 20 until
+    /// one is made.
+    int dueLimit() const;
+    void setDueLimit(int limit) const;
+    static constexpr int defaultDueLimit = 20;
+    static constexpr int maxDueLimit = 1000;
+
+    /// Every asked question of every attempt, oldest first, in the order asked.
+    QVector<AskedRecord> askedQuestions() const;
 
 private:
     QString m_path;
@@ -140,6 +201,13 @@ QVector<CategoryStanding> categoryStandings(const QVector<Attempt>& newestFirst)
 /// shows it as text rather than running it as a formula; numbers are written as they are. The last
 /// column, "Kind", says "Exam" or "Practice".
 QByteArray attemptsCsv(const QVector<Attempt>& newestFirst);
+
+/// The asked questions as CSV, in the form of attemptsCsv(): one row per asked question, oldest
+/// first, with the run's date and time, kind and exam, the question's exam table, ID and
+/// category (`categoryOf` names it; empty when the bank no longer has it), the choices given,
+/// right, seconds and marked.
+QByteArray askedQuestionsCsv(const QVector<AskedRecord>& oldestFirst,
+                             const QHash<QuestionRef, QString>& categoryOf);
 
 /// "Exam" or "Practice".
 QString kindName(RunKind kind);

@@ -15,6 +15,8 @@
 using Run = QVector<AskedQuestion>;
 using Runs = QVector<Run>;
 using Refs = QVector<QuestionRef>;
+using Answers = QVector<QPair<QString, bool>>; // the day, and right or wrong
+Q_DECLARE_METATYPE(Answers)
 Q_DECLARE_METATYPE(Run)
 Q_DECLARE_METATYPE(Runs)
 Q_DECLARE_METATYPE(Refs)
@@ -146,6 +148,12 @@ private slots:
     void standingOverSeveralRuns();
     void anOldHistoryIsReadAndUpgradedOnItsNextRecord();
     void aNewerHistoryIsReadButNeverWritten();
+    void reviewStateFollowsTheAnswers_data();
+    void reviewStateFollowsTheAnswers();
+    void aHistoryWithoutReviewStatesGetsThemFromItsAnswers();
+    void dueQuestionsMostOverdueFirst();
+    void theDueLimitIsKeptAndCheckedOnRead();
+    void askedQuestionsExportAsCsv();
 };
 
 void QuestionHistoryTest::recordWritesEveryAskedQuestion()
@@ -169,7 +177,7 @@ void QuestionHistoryTest::recordWritesEveryAskedQuestion()
                           QStringLiteral("%1|0|exam3|12|C|1|2|1").arg(second)}));
     QCOMPARE(rowsOf(history.path(), QStringLiteral("SELECT kind FROM attempt ORDER BY id")),
              (QStringList{"exam", "practice"}));
-    QCOMPARE(rowsOf(history.path(), QStringLiteral("PRAGMA user_version")), QStringList{"1"});
+    QCOMPARE(rowsOf(history.path(), QStringLiteral("PRAGMA user_version")), QStringList{"2"});
 }
 
 void QuestionHistoryTest::aFailedRecordLeavesNothing_data()
@@ -295,7 +303,7 @@ void QuestionHistoryTest::anOldHistoryIsReadAndUpgradedOnItsNextRecord()
     QCOMPARE(history.attempts(), (QVector<Attempt>{readBack(practice, id), version0Attempt()}));
     QCOMPARE(sorted(history.questionHistory().wrong), (Refs{{2, 8}}));
     QCOMPARE(sorted(history.questionHistory().marked), (Refs{{2, 8}}));
-    QCOMPARE(rowsOf(history.path(), QStringLiteral("PRAGMA user_version")), QStringList{"1"});
+    QCOMPARE(rowsOf(history.path(), QStringLiteral("PRAGMA user_version")), QStringList{"2"});
     QCOMPARE(rowsOf(history.path(), standingRows),
              QStringList{QStringLiteral("exam2|8|0|1|1|%1").arg(id)});
 }
@@ -322,6 +330,166 @@ void QuestionHistoryTest::aNewerHistoryIsReadButNeverWritten()
                  qPrintable(e.message()));
     }
     QCOMPARE(fileDigest(history.path()), before);
+}
+
+void QuestionHistoryTest::reviewStateFollowsTheAnswers_data()
+{
+    QTest::addColumn<Answers>("answers"); // one run each, in order
+    QTest::addColumn<int>("box");
+    QTest::addColumn<QString>("due");
+    QTest::addColumn<int>("wrong");
+    QTest::newRow("first right: box 2, three days")
+        << Answers{{"2026-04-01", true}} << 2 << "2026-04-04" << 0;
+    QTest::newRow("first wrong: box 1, next day")
+        << Answers{{"2026-04-01", false}} << 1 << "2026-04-02" << 1;
+    QTest::newRow("up a box at each right answer")
+        << Answers{{"2026-04-01", true}, {"2026-04-04", true}, {"2026-04-11", true}} << 4
+        << "2026-04-25" << 0;
+    QTest::newRow("the top box keeps a month") << Answers{{"2026-04-01", true},
+                                                          {"2026-04-04", true},
+                                                          {"2026-04-11", true},
+                                                          {"2026-04-25", true},
+                                                          {"2026-05-25", true}}
+                                               << 5 << "2026-06-24" << 0;
+    QTest::newRow("wrong sends it back to box 1")
+        << Answers{{"2026-04-01", true}, {"2026-04-04", true}, {"2026-04-11", false}} << 1
+        << "2026-04-12" << 1;
+    QTest::newRow("right after wrong climbs from box 1")
+        << Answers{{"2026-04-01", false}, {"2026-04-02", false}, {"2026-04-03", true}} << 2
+        << "2026-04-06" << 2;
+    QTest::newRow("answered again before it was due")
+        << Answers{{"2026-04-01", true}, {"2026-04-01", true}} << 3 << "2026-04-08" << 0;
+    QTest::newRow("a leap day") << Answers{{"2028-02-28", false}} << 1 << "2028-02-29" << 1;
+}
+
+// Exams and practice sessions alike move a question through the boxes, from the day of each
+// answer (never today's date).
+void QuestionHistoryTest::reviewStateFollowsTheAnswers()
+{
+    QFETCH(Answers, answers);
+    QFETCH(int, box);
+    QFETCH(QString, due);
+    QFETCH(int, wrong);
+    WorkingDirectory dir;
+    const History history(dir.file(QStringLiteral("h.db")));
+    for (int i = 0; i < answers.size(); ++i)
+        history.record(run(i % 2 ? RunKind::Practice : RunKind::Exam,
+                           {asked(1, 4, answers[i].second), asked(2, 4, true)},
+                           answers[i].first + QStringLiteral("T23:59:59")));
+    const QVector<QuestionStanding> standings = history.standings();
+    QCOMPARE(standings.size(), 2);
+    const QuestionStanding& q = standings[0];
+    QCOMPARE(q.ref, (QuestionRef{1, 4}));
+    QCOMPARE(q.review.box, box);
+    QCOMPARE(q.review.due, QDate::fromString(due, Qt::ISODate));
+    QCOMPARE(q.wrong, wrong);
+    QCOMPARE(q.asked, int(answers.size()));
+    QCOMPARE(q.lastRight, answers.last().second);
+}
+
+// A history written before review states were kept: read, they are worked out from its
+// answers, leaving the file as it is; its next record keeps them, and goes on from them.
+void QuestionHistoryTest::aHistoryWithoutReviewStatesGetsThemFromItsAnswers()
+{
+    WorkingDirectory dir;
+    const History history(dir.file(QStringLiteral("h.db")));
+    history.record(run(RunKind::Practice, {asked(1, 1, false, true), asked(3, 2, true)},
+                       "2026-04-01T10:00:00"));
+    history.record(
+        run(RunKind::Exam, {asked(1, 1, true), asked(1, 2, false)}, "2026-04-05T10:00:00"));
+    const QVector<QuestionStanding> kept = history.standings();
+    QCOMPARE(kept[0].review, (ReviewState{2, QDate(2026, 4, 8)}));
+    executePastTheStore(history.path(),
+                        {QStringLiteral("ALTER TABLE question_standing DROP COLUMN wrong"),
+                         QStringLiteral("ALTER TABLE question_standing DROP COLUMN box"),
+                         QStringLiteral("ALTER TABLE question_standing DROP COLUMN due"),
+                         QStringLiteral("DROP TABLE setting"),
+                         QStringLiteral("PRAGMA user_version = 1")});
+    const QByteArray before = fileDigest(history.path());
+    QCOMPARE(history.standings(), kept);
+    QCOMPARE(history.dueCount(QDate(2026, 4, 8), {1, 2, 3}), 3);
+    QCOMPARE(fileDigest(history.path()), before);
+
+    history.record(run(RunKind::Exam, {asked(1, 2, true)}, "2026-04-07T10:00:00"));
+    QCOMPARE(rowsOf(history.path(), QStringLiteral("PRAGMA user_version")), QStringList{"2"});
+    QVector<QuestionStanding> now = kept;
+    now[1].review = {2, QDate(2026, 4, 10)}; // wrong, then right
+    now[1].asked = 2;
+    now[1].lastRight = true;
+    QCOMPARE(history.standings(), now);
+}
+
+void QuestionHistoryTest::dueQuestionsMostOverdueFirst()
+{
+    WorkingDirectory dir;
+    const History history(dir.file(QStringLiteral("h.db")));
+    const QDate today(2026, 5, 1);
+    QCOMPARE(history.dueCount(today, {1, 2, 3}), 0); // before the file exists
+    QVERIFY(history.nextDue(today, {1, 2, 3}).isNull());
+    history.record(run(RunKind::Exam, {asked(1, 1, false)}, "2026-04-20T10:00:00"));    // 04-21
+    history.record(run(RunKind::Exam, {asked(2, 3, false)}, "2026-04-25T10:00:00"));    // 04-26
+    history.record(run(RunKind::Practice, {asked(1, 2, true)}, "2026-04-28T10:00:00")); // 05-01
+    history.record(run(RunKind::Practice, {asked(3, 4, true), asked(2, 5, false)},
+                       "2026-04-30T10:00:00")); // 05-03 and 05-01
+
+    QCOMPARE(history.dueCount(today, {1, 2, 3}), 4);
+    QCOMPARE(history.dueCount(today, {1}), 2);
+    QCOMPARE(history.dueCount(today.addDays(-10), {1, 2, 3}), 1); // only 04-21 by then
+    // Ties on the day go by exam, then ID.
+    QCOMPARE(history.dueQuestions(today, {1, 2, 3}, 20), (Refs{{1, 1}, {2, 3}, {1, 2}, {2, 5}}));
+    QCOMPARE(history.dueQuestions(today, {1, 2, 3}, 3), (Refs{{1, 1}, {2, 3}, {1, 2}}));
+    QCOMPARE(history.dueQuestions(today, {2}, 20), (Refs{{2, 3}, {2, 5}}));
+    QCOMPARE(history.nextDue(today, {1, 2, 3}), QDate(2026, 5, 3));
+    QVERIFY(history.nextDue(today, {1, 2}).isNull());
+    const QuestionHistory known = history.questionHistory(today);
+    QCOMPARE(known.due.size(), 4);
+    QCOMPARE(known.due.value({2, 3}), QDate(2026, 4, 26));
+    QVERIFY(history.questionHistory().due.isEmpty()); // read for no day
+}
+
+void QuestionHistoryTest::theDueLimitIsKeptAndCheckedOnRead()
+{
+    WorkingDirectory dir;
+    const History history(dir.file(QStringLiteral("h.db")));
+    QCOMPARE(history.dueLimit(), History::defaultDueLimit); // no file yet
+    history.setDueLimit(35);
+    QCOMPARE(history.dueLimit(), 35);
+    history.setDueLimit(5); // replaced, not added
+    QCOMPARE(history.dueLimit(), 5);
+    QCOMPARE(history.attempts().size(), 0);
+    // A value written by someone else falls back to the default.
+    for (const char* stored : {"'many'", "0", "-3", "5000", "NULL", "x'3132'"}) {
+        executePastTheStore(history.path(),
+                            {QStringLiteral("UPDATE setting SET value = %1").arg(stored)});
+        QCOMPARE(history.dueLimit(), History::defaultDueLimit);
+    }
+    executePastTheStore(history.path(), {QStringLiteral("PRAGMA user_version = 9")});
+    const QByteArray before = fileDigest(history.path());
+    QVERIFY_THROWS_EXCEPTION(StoreError, history.setDueLimit(10));
+    QCOMPARE(fileDigest(history.path()), before);
+}
+
+void QuestionHistoryTest::askedQuestionsExportAsCsv()
+{
+    WorkingDirectory dir;
+    const History history(dir.file(QStringLiteral("h.db")));
+    history.record(
+        run(RunKind::Practice, {asked(2, 9, true, true, "AC", 12)}, "2026-04-02T08:30:00"));
+    history.record(run(RunKind::Exam,
+                       {asked(1, 4, false, false, QString(), 3), asked(1, 5, true, false, "B", 40)},
+                       "2026-04-01T10:00:00"));
+    const QVector<AskedRecord> records = history.askedQuestions();
+    QCOMPARE(records.size(), 3);
+    QCOMPARE(records[0].kind, RunKind::Exam);
+    // Category names come from the bank: a formula is kept as text, a question gone has none.
+    const QHash<QuestionRef, QString> categories = {{{1, 4}, QStringLiteral("=SUM(A1)")},
+                                                    {{2, 9}, QStringLiteral("Storage, SAN")}};
+    QCOMPARE(
+        askedQuestionsCsv(records, categories),
+        QByteArray("Date and time,Kind,Exam,Question ID,Category,Given,Right,Seconds,Marked\r\n"
+                   "2026-04-01 10:00:00,Exam,1,4,'=SUM(A1),,No,3,No\r\n"
+                   "2026-04-01 10:00:00,Exam,1,5,,B,Yes,40,No\r\n"
+                   "2026-04-02 08:30:00,Practice,2,9,\"Storage, SAN\",AC,Yes,12,Yes\r\n"));
 }
 
 QTEST_GUILESS_MAIN(QuestionHistoryTest)
