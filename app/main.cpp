@@ -1,5 +1,6 @@
 // Start-up of both programs: the edition is whichever one this program was linked with.
 #include "app/Windows.h"
+#include "practice/Register.h"
 #include "shell/AppInfo.h"
 #include "shell/Window.h"
 #include "shell/WindowRegistry.h"
@@ -46,6 +47,8 @@ int main(int argc, char* argv[])
     registerAllWindows();
     WindowRegistry& windows = WindowRegistry::instance();
     windows.show(QStringLiteral("Form1"));
+    // Once the main window is up: a practice session that an earlier run left unfinished.
+    QTimer::singleShot(0, &app, [] { offerUnfinishedPractice(); });
     // Painting waits for the event loop, so the watch begins in time.
     if (qEnvironmentVariableIsSet("CORVANTI_QUIT_WHEN_SHOWN")) {
         if (Window* main = windows.find(QStringLiteral("Form1")))

@@ -111,9 +111,10 @@ NewSessionWindow::NewSessionWindow() : Window(QStringLiteral("frmPracticeNew"))
     } picks[] = {{"optPickAll", "&All questions", QuestionPick::All},
                  {"optPickNew", "Ne&ver answered", QuestionPick::NeverAnswered},
                  {"optPickWrong", "Answered &wrong before", QuestionPick::AnsweredWrong},
-                 {"optPickMarked", "Mar&ked for review before", QuestionPick::Marked}};
+                 {"optPickMarked", "Mar&ked for review before", QuestionPick::Marked},
+                 {"optPickDue", "D&ue for review", QuestionPick::Due}};
     auto* pickLayout = new QVBoxLayout(pickBox);
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < int(std::size(picks)); ++i) {
         const QString caption = QString::fromLatin1(picks[i].caption);
         m_picks[i] =
             named(new QRadioButton(caption, pickBox), QString::fromLatin1(picks[i].name), caption);
@@ -216,9 +217,9 @@ NewSessionWindow::NewSessionWindow() : Window(QStringLiteral("frmPracticeNew"))
     layout->addLayout(buttons);
 
     QWidget* order[] = {m_exam,     m_categories, m_allCategories, m_noCategories, m_picks[0],
-                        m_picks[1], m_picks[2],   m_picks[3],      m_count,        m_timed,
-                        m_minutes,  m_shuffle,    m_feedbackEach,  m_feedbackEnd,  m_examDay,
-                        m_start,    m_cancel};
+                        m_picks[1], m_picks[2],   m_picks[3],      m_picks[4],     m_count,
+                        m_timed,    m_minutes,    m_shuffle,       m_feedbackEach, m_feedbackEnd,
+                        m_examDay,  m_start,      m_cancel};
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 
@@ -363,6 +364,9 @@ QString NewSessionWindow::noMatchReason(const SessionChoice& c) const
         else if (c.pick == QuestionPick::AnsweredWrong)
             why = QStringLiteral("no question of the chosen categories was answered wrong the "
                                  "last time it was asked.");
+        else if (c.pick == QuestionPick::Due)
+            why = QStringLiteral("no question of the chosen categories is due for review "
+                                 "today.");
         else
             why = QStringLiteral("no question of the chosen categories was marked for review.");
     }

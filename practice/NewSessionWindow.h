@@ -48,7 +48,7 @@ private:
     QPushButton* m_allCategories;
     QPushButton* m_noCategories;
     QButtonGroup* m_pick;
-    QRadioButton* m_picks[4];
+    QRadioButton* m_picks[5];
     QSpinBox* m_count;
     QLabel* m_availableLabel;
     QCheckBox* m_timed;

@@ -9,6 +9,24 @@
 
 #include <QRandomGenerator>
 
+namespace {
+
+std::function<QDateTime()>& testClock()
+{
+    static std::function<QDateTime()> c;
+    return c;
+}
+
+/// A session of given questions: every category, shuffled, with feedback after each question.
+SessionChoice reviewChoice(int count)
+{
+    SessionChoice choice;
+    choice.count = count;
+    return choice;
+}
+
+} // namespace
+
 PracticeRun& PracticeRun::instance()
 {
     static PracticeRun run;
@@ -38,19 +56,90 @@ PracticePool PracticeRun::pool(const QVector<int>& exams)
     return PracticeBank::loadPool(bank, exams);
 }
 
+QVector<int> PracticeRun::exams()
+{
+    QVector<int> exams;
+    for (int n = 1; n <= editionSettings().ExamCount; ++n)
+        exams.append(n);
+    return exams;
+}
+
+QDateTime PracticeRun::now()
+{
+    const QDateTime t = testClock() ? testClock()() : QDateTime::currentDateTime();
+    // To the second, as the history keeps it.
+    return QDateTime(t.date(), QTime(t.time().hour(), t.time().minute(), t.time().second()));
+}
+
+void PracticeRun::setClock(std::function<QDateTime()> c)
+{
+    testClock() = std::move(c);
+}
+
+History PracticeRun::historyFile() const
+{
+    return History(History::fileFor(bankFile()));
+}
+
 QuestionHistory PracticeRun::history()
 {
-    return History(History::fileFor(bankFile())).questionHistory();
+    return historyFile().questionHistory(now().date());
+}
+
+int PracticeRun::dueCount()
+{
+    return historyFile().dueCount(now().date(), exams());
+}
+
+QDate PracticeRun::nextDue()
+{
+    return historyFile().nextDue(now().date(), exams());
+}
+
+int PracticeRun::dueLimit()
+{
+    return historyFile().dueLimit();
+}
+
+void PracticeRun::setDueLimit(int limit)
+{
+    historyFile().setDueLimit(limit);
+}
+
+int PracticeRun::startDue()
+{
+    const History known = historyFile();
+    const QVector<QuestionRef> due = known.dueQuestions(now().date(), exams(), known.dueLimit());
+    SessionChoice choice = reviewChoice(int(due.size()));
+    choice.pick = QuestionPick::Due;
+    return due.isEmpty() ? 0 : begin(choice, due);
+}
+
+int PracticeRun::startQuestions(const QVector<QuestionRef>& refs)
+{
+    QVector<QuestionRef> asked;
+    const QVector<int> mine = exams();
+    for (const QuestionRef& r : refs)
+        if (mine.contains(r.exam) && !asked.contains(r))
+            asked.append(r);
+    return asked.isEmpty() ? 0 : begin(reviewChoice(int(asked.size())), asked);
 }
 
 int PracticeRun::start(const SessionChoice& choice, const PracticePool& pool,
                        const QuestionHistory& history)
 {
     QRandomGenerator random(QRandomGenerator::system()->generate64());
-    const QVector<QuestionRef> drawn =
-        drawQuestions(eligibleQuestions(pool, history, choice), choice.count, random);
-    if (drawn.isEmpty())
-        return 0;
+    const QVector<QuestionRef> eligible = eligibleQuestions(pool, history, choice);
+    // Due questions are asked most overdue first; any others at random.
+    const QVector<QuestionRef> drawn = choice.pick == QuestionPick::Due
+                                           ? eligible.mid(0, std::max(0, choice.count))
+                                           : drawQuestions(eligible, choice.count, random);
+    return drawn.isEmpty() ? 0 : begin(choice, drawn);
+}
+
+int PracticeRun::begin(const SessionChoice& choice, const QVector<QuestionRef>& drawn)
+{
+    QRandomGenerator random(QRandomGenerator::system()->generate64());
     QVector<PracticeQuestion> questions;
     {
         Database bank = Database::open(bankFile());
@@ -81,10 +170,7 @@ int PracticeRun::start(const SessionChoice& choice, const PracticePool& pool,
 
 int PracticeRun::startMistakes()
 {
-    QVector<int> exams;
-    for (int n = 1; n <= editionSettings().ExamCount; ++n)
-        exams.append(n);
-    const PracticePool all = pool(exams);
+    const PracticePool all = pool(exams());
     const QuestionHistory known = history();
     SessionChoice choice;
     for (int k = 0; k < all.categories.size(); ++k)
@@ -119,9 +205,7 @@ void PracticeRun::finish()
     }
 
     Attempt attempt;
-    const QDateTime now = QDateTime::currentDateTime();
-    attempt.takenAt =
-        QDateTime(now.date(), QTime(now.time().hour(), now.time().minute(), now.time().second()));
+    attempt.takenAt = now();
     attempt.kind = RunKind::Practice;
     attempt.edition = edition().traits.isDemo ? QStringLiteral("demo") : QStringLiteral("pro");
     attempt.exam = m_session.choice().exam;
@@ -144,4 +228,63 @@ void PracticeRun::finish()
     m_active = false;
     History(History::fileFor(bankFile())).record(attempt);
     state().clear();
+}
+
+PracticeState::Kept PracticeRun::interrupted()
+{
+    if (m_active)
+        return {};
+    return state().read();
+}
+
+int PracticeRun::resume(const PracticeState::Kept& kept)
+{
+    // Only the edition's exams, each question once: the file is read as anyone may have left it.
+    const QVector<int> mine = exams();
+    QVector<QuestionRef> refs;
+    for (const QuestionRef& r : kept.refs)
+        if (mine.contains(r.exam) && !refs.contains(r))
+            refs.append(r);
+    QVector<PracticeQuestion> questions;
+    {
+        Database bank = Database::open(bankFile());
+        questions = PracticeBank::loadQuestions(bank, refs);
+    }
+    QVector<SessionItem> items;
+    int current = 0;
+    for (const PracticeQuestion& q : questions) {
+        const auto found =
+            std::find_if(kept.items.begin(), kept.items.end(),
+                         [&](const SessionItem& i) { return i.question.ref == q.ref; });
+        SessionItem item = *found;
+        item.question = q;
+        // A question that lost choices since: its plain order, and no answer to a choice gone.
+        const int count = item.choiceCount();
+        for (int p = 0; p < count; ++p)
+            if (item.order[size_t(p)] >= count)
+                item.order = {0, 1, 2, 3};
+        for (int c = count; c < 4; ++c)
+            item.given[size_t(c)] = false;
+        if (found - kept.items.begin() == kept.current)
+            current = int(items.size());
+        items.append(item);
+    }
+    if (items.isEmpty())
+        return 0;
+    SessionChoice choice = kept.choice;
+    choice.count = int(items.size());
+    PracticeSession session(choice, items);
+    session.restore(current, kept.elapsed);
+    state().begin(session);
+    m_session = session;
+    m_result = {};
+    m_lastSaved = current;
+    m_active = true;
+    return m_session.count();
+}
+
+void PracticeRun::discardInterrupted()
+{
+    if (!m_active)
+        state().clear();
 }

@@ -7,6 +7,7 @@
 #include "shell/Ops.h"
 #include "shell/SharedState.h"
 #include "shell/WindowRegistry.h"
+#include "store/StoreError.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -15,6 +16,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
@@ -514,20 +516,122 @@ void PracticeScreen::endNow()
     m_ending = false;
 }
 
-void PracticeScreen::retakeMistakes()
+bool PracticeScreen::startAndShow(const std::function<int()>& starter)
 {
-    int asked = 0;
-    if (!Ops::guarded([&] { asked = PracticeRun::instance().startMistakes(); }))
-        return;
-    if (asked == 0) {
-        Ops::messageBox(QStringLiteral("You have no mistakes to retake. Every question you "
-                                       "answered wrong has been answered right since."));
-        return;
+    if (PracticeRun::instance().active()) {
+        // Its answers are not thrown away for another session.
+        Ops::messageBox(QStringLiteral("A practice session is running. End it before you start "
+                                       "another."));
+        return true;
     }
+    int asked = 0;
+    if (!Ops::guarded([&] { asked = starter(); }) || asked == 0)
+        return asked != 0;
     WindowRegistry& windows = WindowRegistry::instance();
     unload();
     if (windows.show(objectName()))
         windows.hide(mainWindowName);
+    return true;
+}
+
+void PracticeScreen::retakeMistakes()
+{
+    if (!startAndShow([] { return PracticeRun::instance().startMistakes(); }))
+        Ops::messageBox(QStringLiteral("You have no mistakes to retake. Every question you "
+                                       "answered wrong has been answered right since."));
+}
+
+void PracticeScreen::reviewDue()
+{
+    PracticeRun& run = PracticeRun::instance();
+    if (startAndShow([&] { return run.startDue(); }))
+        return;
+    QDate next;
+    if (!Ops::guarded([&] { next = run.nextDue(); }))
+        return;
+    if (next.isValid())
+        Ops::messageBox(QStringLiteral("No questions are due for review today. The next one is "
+                                       "due on %1.")
+                            .arg(QLocale().toString(next, QLocale::LongFormat)));
+    else
+        Ops::messageBox(QStringLiteral("No questions are due for review. A question comes up for "
+                                       "review once you have answered it in an exam or a "
+                                       "practice session."));
+}
+
+QString PracticeScreen::dueMenuCaption()
+{
+    int due = -1;
+    try {
+        due = PracticeRun::instance().dueCount();
+    } catch (const StoreError&) {
+        // Said when the candidate chooses the item; the menu only goes without its count.
+    }
+    return due < 0 ? QStringLiteral("Review &Due Questions")
+                   : QStringLiteral("Review &Due Questions (%1)").arg(due);
+}
+
+void PracticeScreen::chooseDueLimit()
+{
+    PracticeRun& run = PracticeRun::instance();
+    int limit = History::defaultDueLimit;
+    if (!Ops::guarded([&] { limit = run.dueLimit(); }))
+        return;
+    const QString prompt = QStringLiteral("How many due questions a review asks at most, the "
+                                          "most overdue first (1 to %1):")
+                               .arg(History::maxDueLimit);
+    for (;;) {
+        const QString answer =
+            Ops::inputBox(prompt, QStringLiteral("Corvanti"), QString::number(limit)).trimmed();
+        if (answer.isEmpty())
+            return; // cancelled
+        bool ok = false;
+        const int chosen = answer.toInt(&ok);
+        if (ok && chosen >= 1 && chosen <= History::maxDueLimit) {
+            Ops::guarded([&] { run.setDueLimit(chosen); });
+            return;
+        }
+        Ops::messageBox(
+            QStringLiteral("Type a whole number from 1 to %1.").arg(History::maxDueLimit));
+    }
+}
+
+void PracticeScreen::practiseQuestions(const QList<qint64>& examsAndIds)
+{
+    QVector<QuestionRef> refs;
+    for (qsizetype k = 0; k + 1 < examsAndIds.size(); k += 2)
+        refs.append({int(std::clamp<qint64>(examsAndIds[k], 0, 4)), examsAndIds[k + 1]});
+    if (!startAndShow([&] { return PracticeRun::instance().startQuestions(refs); }))
+        Ops::messageBox(QStringLiteral("None of the chosen questions can be asked now."));
+}
+
+void PracticeScreen::offerResume()
+{
+    PracticeRun& run = PracticeRun::instance();
+    PracticeState::Kept kept;
+    if (!Ops::guarded([&] { kept = run.interrupted(); }) || kept.items.isEmpty())
+        return;
+    // Kept items have no texts yet: any choice given counts.
+    const int answered = int(std::count_if(kept.items.begin(), kept.items.end(), [](const auto& i) {
+        return std::find(i.given.begin(), i.given.end(), true) != i.given.end();
+    }));
+    QString text = QStringLiteral("A practice session was not finished: %1 of %2 questions "
+                                  "answered.")
+                       .arg(answered)
+                       .arg(kept.items.size());
+    if (kept.choice.minutes > 0)
+        text += QStringLiteral(" Time left: %1.")
+                    .arg(FormatClock(std::max(0, kept.choice.minutes * 60 - kept.elapsed)));
+    text += QStringLiteral(" Do you want to resume it? No discards it.");
+    if (Ops::messageBox(text, Ops::Buttons::YesNo) != Ops::Yes) {
+        Ops::guarded([&] { run.discardInterrupted(); });
+        return;
+    }
+    if (!startAndShow([&] { return run.resume(kept); })) {
+        Ops::messageBox(QStringLiteral("None of the unfinished session's questions are in the "
+                                       "question bank any more. The session is discarded."));
+        Ops::guarded([&] { run.discardInterrupted(); });
+    }
 }
 
 void PracticeScreen::closeRequested()

@@ -4,6 +4,8 @@
 #include "shell/Window.h"
 #include "taking/Marks.h"
 
+#include <functional>
+
 class BankTextBox;
 class QAbstractButton;
 class QCheckBox;
@@ -52,6 +54,19 @@ public:
     /// Retake My Mistakes from the main window: starts a session of the questions answered
     /// wrong the last time, or says that there are none.
     Q_INVOKABLE void retakeMistakes();
+    /// Review Due Questions: starts a session of the questions due for review today, or says
+    /// when the next one is due.
+    Q_INVOKABLE void reviewDue();
+    /// The caption of Review Due Questions, with today's count.
+    Q_INVOKABLE QString dueMenuCaption();
+    /// Asks how many due questions a review asks at most, and keeps the answer.
+    Q_INVOKABLE void chooseDueLimit();
+    /// Starts a session of the questions given as exam and ID pairs, one after the other
+    /// (exam, id, exam, id, ...).
+    Q_INVOKABLE void practiseQuestions(const QList<qint64>& examsAndIds);
+    /// At the program's start: offers the session an earlier run left unfinished, resuming it on
+    /// Yes and discarding it on No.
+    Q_INVOKABLE void offerResume();
 
     // The overview's view of the running session.
     QVector<OverviewRow> overviewRows() const override;
@@ -72,6 +87,9 @@ private:
     /// Writes the session's working state, reporting a failure.
     void save();
     void moveTo(int index, QWidget* returnTo);
+    /// Runs `starter` (which returns the number of questions asked) unless a session is running
+    /// already, and shows the session it started; false when none started.
+    bool startAndShow(const std::function<int()>& starter);
 
     QLabel* m_number;
     QLabel* m_category;

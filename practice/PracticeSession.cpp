@@ -34,10 +34,18 @@ QVector<QuestionRef> eligibleQuestions(const PracticePool& pool, const QuestionH
         case QuestionPick::Marked:
             kept = history.marked.contains(q.ref);
             break;
+        case QuestionPick::Due:
+            kept = history.due.contains(q.ref);
+            break;
         }
         if (kept)
             eligible.append(q.ref);
     }
+    if (choice.pick == QuestionPick::Due)
+        std::stable_sort(eligible.begin(), eligible.end(),
+                         [&](const QuestionRef& a, const QuestionRef& b) {
+                             return history.due.value(a) < history.due.value(b);
+                         });
     return eligible;
 }
 

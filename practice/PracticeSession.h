@@ -26,7 +26,7 @@ struct PracticePool {
 };
 
 /// Which questions a session asks, before the count.
-enum class QuestionPick { All, NeverAnswered, AnsweredWrong, Marked };
+enum class QuestionPick { All, NeverAnswered, AnsweredWrong, Marked, Due };
 
 /// What the candidate chose for a new session.
 struct SessionChoice {
@@ -40,8 +40,8 @@ struct SessionChoice {
     bool examDayRules = false; ///< no pause, no shown answer, no feedback; ends when time is up
 };
 
-/// The questions of the pool that `choice` allows (exam, categories, pick), in pool order; the
-/// count is not applied.
+/// The questions of the pool that `choice` allows (exam, categories, pick), in pool order (the
+/// most overdue first for the questions due for review); the count is not applied.
 QVector<QuestionRef> eligibleQuestions(const PracticePool& pool, const QuestionHistory& history,
                                        const SessionChoice& choice);
 /// `count` distinct questions of `from` at random, in the order they are asked; all of them

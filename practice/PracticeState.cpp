@@ -311,7 +311,7 @@ PracticeState::Kept PracticeState::read()
     c.exam = query.value(0).toInt();
     for (const QString& k : query.value(1).toString().split(u',', Qt::SkipEmptyParts))
         c.categories.insert(k.toInt());
-    c.pick = QuestionPick(std::clamp(query.value(2).toInt(), 0, int(QuestionPick::Marked)));
+    c.pick = QuestionPick(std::clamp(query.value(2).toInt(), 0, int(QuestionPick::Due)));
     c.count = query.value(3).toInt();
     c.minutes = std::max(0, query.value(4).toInt());
     c.shuffle = query.value(5).toInt() != 0;

@@ -88,6 +88,28 @@ MainWindow::MainWindow() : Window(QStringLiteral("Form1"))
                         WindowRegistry::instance().window(QStringLiteral("frmPractice")))
                     QMetaObject::invokeMethod(screen, "retakeMistakes");
             });
+    // Questions come back for review when they are due; the count is today's, made as the menu
+    // opens.
+    QAction* due = addItem(practice, QStringLiteral("mnuPracticeDue"),
+                           QStringLiteral("Review &Due Questions"));
+    connect(due, &QAction::triggered, this, [] {
+        if (Window* screen = WindowRegistry::instance().window(QStringLiteral("frmPractice")))
+            QMetaObject::invokeMethod(screen, "reviewDue");
+    });
+    connect(addItem(practice, QStringLiteral("mnuPracticeDueSize"),
+                    QStringLiteral("Due Review &Size...")),
+            &QAction::triggered, this, [] {
+                if (Window* screen =
+                        WindowRegistry::instance().window(QStringLiteral("frmPractice")))
+                    QMetaObject::invokeMethod(screen, "chooseDueLimit");
+            });
+    connect(practice, &QMenu::aboutToShow, this, [due] {
+        QString caption;
+        if (Window* screen = WindowRegistry::instance().window(QStringLiteral("frmPractice")))
+            QMetaObject::invokeMethod(screen, "dueMenuCaption", Q_RETURN_ARG(QString, caption));
+        if (!caption.isEmpty())
+            due->setText(caption);
+    });
 
     QMenu* help = bar->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("mnuhelp"));
