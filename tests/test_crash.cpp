@@ -2,6 +2,7 @@
 // pseudo-random points; after each kill every answer it reported stored is in the bank, and the
 // bank passes SQLite's integrity check. The same for a practice session and its working state
 // beside the bank.
+#include "practice/PracticeRun.h"
 #include "practice/PracticeState.h"
 #include "store/Database.h"
 #include "tests/support/TestSupport.h"
@@ -172,6 +173,32 @@ void CrashTest::practiceAnswersSurviveKills()
     }
     qInfo("kills: %d, practice answers checked: %d, lost: %d", kills, checked, lost);
     QCOMPARE(lost, 0);
+
+    // The next start takes the last killed session up again as it was kept: its answers, marks,
+    // seconds, position and clock, with the questions' texts from the bank. Its end records it
+    // and leaves nothing to offer again.
+    PracticeRun& run = PracticeRun::instance();
+    const PracticeState::Kept last = run.interrupted();
+    QCOMPARE(last.items.size(), 20);
+    QCOMPARE(run.resume(last), 20);
+    const PracticeSession& resumed = run.session();
+    QCOMPARE(resumed.current(), last.current);
+    QCOMPARE(resumed.elapsedSeconds(), last.elapsed);
+    for (int k = 0; k < resumed.count(); ++k) {
+        const SessionItem& item = resumed.item(k);
+        QCOMPARE(item.question.ref, last.refs[k]);
+        QVERIFY(!item.question.question.isEmpty());
+        QCOMPARE(item.given, last.items[k].given);
+        QCOMPARE(item.order, last.items[k].order);
+        QCOMPARE(item.marked, last.items[k].marked);
+        QCOMPARE(item.seconds, last.items[k].seconds);
+    }
+    run.finish();
+    QCOMPARE(run.interrupted().items.size(), 0);
+    const QVector<Attempt> recorded =
+        History(History::fileFor(QStringLiteral("tavro09.mdb"))).attempts();
+    QCOMPARE(recorded.size(), 1);
+    QCOMPARE(recorded[0].asked, 20);
     QCOMPARE(fileDigest(QStringLiteral("tavro09.mdb")), bank); // a session never writes the bank
 }
 

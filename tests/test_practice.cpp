@@ -106,6 +106,14 @@ void PracticeTest::drawAllowsExactlyTheChoice_data()
     QTest::newRow("marked") << 0 << all << int(QuestionPick::Marked) << 1 << 1 << refs({{1, 4}});
     QTest::newRow("marked in another exam")
         << 3 << all << int(QuestionPick::Marked) << 1 << 0 << QSet<QuestionRef>();
+    // Due: exam 1 questions 2 (April 20), 3 (April 25) and 4 (April 18); exam 2 question 5
+    // (April 20).
+    QTest::newRow("due, every exam")
+        << 0 << all << int(QuestionPick::Due) << 9 << 4 << refs({{1, 2}, {1, 3}, {1, 4}, {2, 5}});
+    QTest::newRow("due, one category")
+        << 0 << QSet<int>{1} << int(QuestionPick::Due) << 9 << 2 << refs({{1, 2}, {2, 5}});
+    QTest::newRow("due, one exam")
+        << 2 << all << int(QuestionPick::Due) << 9 << 1 << refs({{2, 5}});
 }
 
 void PracticeTest::drawAllowsExactlyTheChoice()
@@ -130,6 +138,10 @@ void PracticeTest::drawAllowsExactlyTheChoice()
     history.answered = refs({{1, 1}, {1, 2}, {1, 3}, {1, 4}, {2, 5}});
     history.wrong = refs({{1, 2}, {1, 3}, {2, 5}});
     history.marked = refs({{1, 4}});
+    history.due = {{{1, 2}, QDate(2026, 4, 20)},
+                   {{1, 3}, QDate(2026, 4, 25)},
+                   {{1, 4}, QDate(2026, 4, 18)},
+                   {{2, 5}, QDate(2026, 4, 20)}};
     SessionChoice choice;
     choice.exam = exam;
     choice.categories = categories;
@@ -140,6 +152,11 @@ void PracticeTest::drawAllowsExactlyTheChoice()
     QCOMPARE(int(allowed.size()), eligible);
     if (!only.isEmpty())
         QCOMPARE(QSet<QuestionRef>(allowed.begin(), allowed.end()), only);
+    // Due questions come most overdue first, ties in the bank's order.
+    if (choice.pick == QuestionPick::Due)
+        for (int k = 1; k < allowed.size(); ++k)
+            QVERIFY(std::pair(history.due[allowed[k - 1]], allowed[k - 1].exam) <
+                    std::pair(history.due[allowed[k]], allowed[k].exam));
     for (quint64 seed : {1u, 2u, 3u}) {
         QRandomGenerator random(seed);
         const QVector<QuestionRef> drawn = drawQuestions(allowed, count, random);

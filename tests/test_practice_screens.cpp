@@ -171,6 +171,8 @@ private slots:
     void timedSessionEndsWhenTimeIsUp_data();
     void timedSessionEndsWhenTimeIsUp();
     void retakeMistakes();
+    void reviewDueQuestions();
+    void practiseGivenQuestions();
     void exhibitOpensOverTheSessionAndComesBack();
     void overviewListsTheSessionAndJumps();
 
@@ -190,6 +192,9 @@ void PracticeScreensTest::init()
 {
     sharedState() = SharedState();
     makePracticeBank();
+    // A session an earlier case left running ends before its history goes.
+    if (PracticeRun::instance().active())
+        PracticeRun::instance().finish();
     QFile::remove(History::fileFor(bankName()));
     m_messages.clear();
     // Every question is answered Yes: the end of a session is confirmed.
@@ -202,6 +207,8 @@ void PracticeScreensTest::init()
 
 void PracticeScreensTest::cleanup()
 {
+    PracticeRun::setClock({});
+    Ops::setInputBoxHandler({});
     Ops::setMessageBoxHandler({});
     windows().releaseAll();
 }
@@ -628,6 +635,108 @@ void PracticeScreensTest::retakeMistakes()
     QCOMPARE(shownText(practice, QStringLiteral("lblQuestionNumber")),
              QStringLiteral("Question 1 of 1"));
     QCOMPARE(shownText(practice, QStringLiteral("txtQuestion")), QStringLiteral("Question 5"));
+}
+
+// Questions come back when they are due: the menu counts them for the day, a review asks the
+// most overdue first up to the size the candidate set, and with none due it says when.
+void PracticeScreensTest::reviewDueQuestions()
+{
+    PracticeRun::setClock([] { return QDateTime(QDate(2026, 5, 1), QTime(9, 0)); });
+    auto* menu = windows().find(mainWindow)->findChild<QMenu*>(QStringLiteral("mnuPractice"));
+    QAction* due = menuItem(QStringLiteral("mnuPracticeDue"));
+    emit menu->aboutToShow();
+    QCOMPARE(due->text(), QStringLiteral("Review &Due Questions (0)"));
+    due->trigger();
+    QCOMPARE(m_messages, QStringList{QStringLiteral(
+                             "No questions are due for review. A question comes up for review "
+                             "once you have answered it in an exam or a practice session.")});
+    QVERIFY(!isShown(practice));
+
+    // Wrong on April 20 (due April 21), right on April 28 (due May 1), right on April 30 (due
+    // May 3).
+    const History history(History::fileFor(bankName()));
+    for (const auto& [when, id, right] :
+         {std::tuple{"2026-04-28T10:00:00", 3, true}, std::tuple{"2026-04-20T10:00:00", 5, false},
+          std::tuple{"2026-04-30T10:00:00", 2, true}}) {
+        Attempt a;
+        a.takenAt = QDateTime::fromString(QString::fromLatin1(when), Qt::ISODate);
+        a.edition = QStringLiteral("pro");
+        a.kind = RunKind::Practice;
+        a.asked = 1;
+        a.questions = {{{1, id}, QStringLiteral("A"), right, 5, false}};
+        history.record(a);
+    }
+    emit menu->aboutToShow();
+    QCOMPARE(due->text(), QStringLiteral("Review &Due Questions (2)"));
+
+    // One question at a time; an answer out of range is asked again.
+    QStringList answers = {QStringLiteral("0"), QStringLiteral("1")};
+    QStringList shown;
+    Ops::setInputBoxHandler([&](const QString& current) {
+        shown.append(current);
+        return answers.takeFirst();
+    });
+    m_messages.clear();
+    menuItem(QStringLiteral("mnuPracticeDueSize"))->trigger();
+    QCOMPARE(shown, (QStringList{"20", "20"}));
+    QCOMPARE(m_messages, QStringList{QStringLiteral("Type a whole number from 1 to 1000.")});
+    QCOMPARE(history.dueLimit(), 1);
+
+    for (const int id : {5, 3}) { // the most overdue first
+        due->trigger();
+        QVERIFY(isShown(practice));
+        QCOMPARE(shownText(practice, QStringLiteral("lblQuestionNumber")),
+                 QStringLiteral("Question 1 of 1"));
+        QCOMPARE(shownText(practice, QStringLiteral("txtQuestion")),
+                 QStringLiteral("Question %1").arg(id));
+        QVERIFY(session().feedbackEach());
+        const SessionItem& item = session().currentItem();
+        for (int p = 0; p < item.choiceCount(); ++p)
+            if (item.question.key[size_t(item.ownChoice(p))])
+                screen()->chooseAt(p);
+        screen()->endNow();
+        QTest::mouseClick(control<QPushButton>(result, QStringLiteral("cmdClose")), Qt::LeftButton);
+    }
+    // Both answered today: none is due before May 3.
+    emit menu->aboutToShow();
+    QCOMPARE(due->text(), QStringLiteral("Review &Due Questions (0)"));
+    m_messages.clear();
+    due->trigger();
+    QCOMPARE(m_messages,
+             QStringList{QStringLiteral("No questions are due for review today. The next one is "
+                                        "due on %1.")
+                             .arg(QLocale().toString(QDate(2026, 5, 3), QLocale::LongFormat))});
+    QVERIFY(!isShown(practice));
+}
+
+// A session of given questions (as the progress window's most missed starts one): only the
+// edition's questions that the bank holds, each once, in the order given; never over a session
+// that is running.
+void PracticeScreensTest::practiseGivenQuestions()
+{
+    Window* w = windows().window(practice);
+    const auto practise = [w](const QList<qint64>& pairs) {
+        QVERIFY(QMetaObject::invokeMethod(w, "practiseQuestions", Q_ARG(QList<qint64>, pairs)));
+    };
+    practise({1, 4, 9, 1, 1, 99, 1, 2, 1, 4});
+    QVERIFY(isShown(practice));
+    QCOMPARE(session().count(), 2);
+    QCOMPARE(session().item(0).question.ref, (QuestionRef{1, 4}));
+    QCOMPARE(session().item(1).question.ref, (QuestionRef{1, 2}));
+    QCOMPARE(shownText(practice, QStringLiteral("txtQuestion")), QStringLiteral("Question 4"));
+    screen()->chooseAt(0);
+    practise({1, 1});
+    QCOMPARE(m_messages, QStringList{QStringLiteral("A practice session is running. End it "
+                                                    "before you start another.")});
+    QCOMPARE(session().count(), 2);
+    QVERIFY(session().item(0).answered());
+    screen()->endNow();
+    QTest::mouseClick(control<QPushButton>(result, QStringLiteral("cmdClose")), Qt::LeftButton);
+    m_messages.clear();
+    practise({1, 99, 7, 1});
+    QCOMPARE(m_messages,
+             QStringList{QStringLiteral("None of the chosen questions can be asked now.")});
+    QVERIFY(!isShown(practice));
 }
 
 void PracticeScreensTest::exhibitOpensOverTheSessionAndComesBack()
