@@ -7,6 +7,7 @@
 #include "store/Database.h"
 #include "store/StoreError.h"
 
+#include <QCoreApplication>
 #include <QRandomGenerator>
 
 namespace {
@@ -33,7 +34,12 @@ PracticeRun& PracticeRun::instance()
     return run;
 }
 
-PracticeRun::PracticeRun() = default;
+PracticeRun::PracticeRun()
+{
+    // The working state's connection goes with the application, while Qt SQL is still there to
+    // close it: left to the end of the program, it would be closed after Qt SQL is gone.
+    qAddPostRoutine([] { instance().m_state.reset(); });
+}
 PracticeRun::~PracticeRun() = default;
 
 QString PracticeRun::bankFile()

@@ -3,6 +3,9 @@
 // returned. The crash test kills it at random points and checks those answers in the file.
 // With "practice" after the seed it takes a practice session instead, as its screen does: each
 // move writes through the running session, then "stored POSITION LETTERS NOW" is printed.
+// With "history COUNT" after the seed it makes a progress history as a candidate would have ten
+// days ago: a practice session of COUNT questions of exam 1, finished and recorded, so that every
+// one of them is due for review today; then "recorded COUNT" is printed.
 #include "app/Windows.h"
 #include "practice/PracticeRun.h"
 #include "shell/Ops.h"
@@ -33,6 +36,27 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "message: %s\n", qPrintable(text));
         return int(Ops::Ok);
     });
+    if (argc > 4 && QByteArray(argv[3]) == "history") {
+        const int count = QByteArray(argv[4]).toInt();
+        PracticeRun::setClock([] { return QDateTime::currentDateTime().addDays(-10); });
+        PracticeRun& run = PracticeRun::instance();
+        const PracticePool pool = run.pool({1});
+        SessionChoice choice;
+        choice.exam = 1;
+        for (int k = 0; k < pool.categories.size(); ++k)
+            choice.categories.insert(k);
+        choice.count = count;
+        if (run.start(choice, pool, run.history()) != count)
+            return 3;
+        // Every other question answered by its first choice, the rest left.
+        for (int k = 0; k < count; k += 2) {
+            run.session().goTo(k);
+            run.session().choose(0);
+        }
+        run.finish();
+        std::printf("recorded %d\n", count);
+        return 0;
+    }
     if (argc > 3 && QByteArray(argv[3]) == "practice") {
         PracticeRun& run = PracticeRun::instance();
         SessionChoice choice;
