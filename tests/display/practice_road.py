@@ -12,6 +12,10 @@ after each question and End Session, to the result and back to the main window:
   Alt+E to end and Enter for Yes;
 - through AT-SPI actions only: two questions, the choice toggled, Check and End pressed.
 
+Before them, on a progress history made ten days earlier by the test driver, Review Due Questions
+must count the due questions in its caption and ask them; after them, a session left by killing
+the program must be offered at its next start and resumed where it was, with its answers.
+
 Every window must be mapped, usable, on the screen, not blank, laid out and readable by a screen
 reader; after each Check the feedback must say right or wrong, the correct answer and the
 explanation, and the result must read "Right: R of N" with R the questions the feedback called
@@ -23,13 +27,15 @@ orca_road.py), and what it speaks is checked: the question ("Question 1 of 3" an
 the feedback after Check (right or wrong and the correct answer at once, the explanation by the
 arrows), the next question and the session's result line.
 
-  practice_road.py --bin-dir DIR --bank-tool PATH --banks DIR [--screenshots DIR] [--orca]
+  practice_road.py --bin-dir DIR --bank-tool PATH --banks DIR [--history-maker PATH]
+                   [--screenshots DIR] [--orca]
 """
 
 import argparse
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -223,6 +229,72 @@ class PracticeRoad(road.Road):
         self.program.no_window(PRACTICE)
 
 
+    def due_review(self, count):
+        """Review Due Questions from the Practice menu, with today's count in its caption: the
+        due questions are asked with feedback, and once asked none is due today."""
+        main = self.program.frame(MAIN)
+        bar_item = find(main, role="menu item", name="Practice")
+        self.desk.click_at(*d.centre(bar_item))
+        entry = find(bar_item, role="menu item", name=f"Review Due Questions ({count})")
+        self.desk.click_at(*d.centre(entry))
+        screen = self.look(PRACTICE, maximised=True, texts=[f"Question 1 of {count}"])
+        self.choose(screen, 1)
+        self.check(screen)
+        self.end(screen)
+        result = self.look(RESULT, maximised=True, texts=[f" of {count} ("])
+        self.activate(find(result, role="push button", name="Close"))
+        self.program.no_window(RESULT)
+        self.look(MAIN, maximised=True)
+        self.desk.click_at(*d.centre(bar_item))
+        find(bar_item, role="menu item", name="Review Due Questions (0)")
+        self.desk.key("Escape")
+        return f"{count} due questions asked, none due after"
+
+    def resume_after_kill(self, restart):
+        """A session of three questions, two answered and moved off, the program killed: its
+        next start offers the session, and Yes takes it up at the third question with the
+        answers given. Returns the program started again."""
+        P = pyatspi()
+        count = 3
+        self.menu("Practice", "New Practice Session...")
+        choice = self.look(NEW_SESSION, texts=["Which questions"])
+        self.set_count(choice, count)
+        self.activate(find(choice, role="push button", name="Start"))
+        self.program.no_window(NEW_SESSION)
+        screen = self.look(PRACTICE, maximised=True, texts=[f"Question 1 of {count}"])
+        chosen = []
+        for number in (1, 2):
+            self.question_reads(screen, number, count)
+            self.choose(screen, number)
+            chosen.append(self.choice(screen, 1).name)
+            self.go_next(screen, number + 1, count)
+        os.killpg(self.program.pid, signal.SIGKILL)
+        self.program.proc.wait(timeout=10)
+
+        self.program = restart()
+        offer = ("A practice session was not finished: 2 of 3 questions answered. Do you want "
+                 "to resume it? No discards it.")
+        box = wait_for("the unfinished session offered at the start", lambda: next(
+            (f for f in self.program.app() if f is not None and f.name == MAIN and any(
+                a.getRoleName() == "label" and d.normalise(a.name) == d.normalise(offer)
+                for a in d.descendants(f))), None), 30)
+        self.activate(find(box, role="push button", name="Yes"))
+        screen = self.look(PRACTICE, maximised=True, texts=[f"Question 3 of {count}"])
+        for number in (2, 1):
+            self.click(screen, "Previous", role="push button")
+            self.question_reads(screen, number, count)
+            first = self.choice(screen, 1)
+            if first.name != chosen[number - 1] or not d.has_state(first, P.STATE_CHECKED):
+                raise Failure(f"question {number} resumed without its answer "
+                              f"{chosen[number - 1]!r}")
+        self.end(screen)
+        result = self.look(RESULT, maximised=True, texts=[f" of {count} ("])
+        self.activate(find(result, role="push button", name="Close"))
+        self.program.no_window(RESULT)
+        self.look(MAIN, maximised=True)
+        return self.program
+
+
 def build_bank(args, work):
     bank = os.path.join(work, "tavro09.mdb")
     subprocess.run([args.bank_tool, "build", os.path.join(args.banks, "tavro09"), bank],
@@ -234,14 +306,37 @@ def run_roads(args, work):
     desk = d.Desktop().start()
     program = None
     log_path = os.path.join(work, "program.log")
+    due = 5
     try:
         with open(log_path, "w") as log:
-            program = d.Program(desk, [os.path.join(args.bin_dir, "tavro_pro")], work, log=log)
+            if args.history_maker:
+                made = subprocess.run([args.history_maker, work, "1", "history", str(due)],
+                                      capture_output=True, text=True, timeout=120)
+                if made.returncode != 0 or f"recorded {due}" not in made.stdout:
+                    raise Failure(f"the history was not made: {made.stdout}{made.stderr}")
+
+            def start():
+                return d.Program(desk, [os.path.join(args.bin_dir, "tavro_pro")], work, log=log)
+
+            program = start()
+            if args.history_maker:
+                began = time.monotonic()
+                line = PracticeRoad(desk, program, args.screenshots, "mouse").due_review(due)
+                print(f"practice road: review due questions: {line} "
+                      f"({time.monotonic() - began:.0f} s)", flush=True)
             for by, count, checked in (("mouse", 3, 2), ("keyboard", 3, 2), ("atspi", 2, 1)):
                 began = time.monotonic()
                 line = PracticeRoad(desk, program, args.screenshots, by).session(count, checked)
                 print(f"practice road: by {by}, {count} questions: {line!r} "
                       f"({time.monotonic() - began:.0f} s)", flush=True)
+            began = time.monotonic()
+            road = PracticeRoad(desk, program, args.screenshots, "mouse")
+            try:
+                road.resume_after_kill(start)
+            finally:
+                program = road.program
+            print(f"practice road: a killed session resumed at its next start "
+                  f"({time.monotonic() - began:.0f} s)", flush=True)
         return 0
     except Exception:
         traceback.print_exc()
@@ -370,10 +465,11 @@ def main():
     parser.add_argument("--bin-dir", required=True)
     parser.add_argument("--bank-tool", required=True)
     parser.add_argument("--banks", required=True)
+    parser.add_argument("--history-maker", help="the test driver that makes a due history")
     parser.add_argument("--screenshots", help="a folder for PNGs of the practice screens")
     parser.add_argument("--orca", action="store_true", help="a session heard through Orca")
     args = parser.parse_args()
-    for path in ("bin_dir", "bank_tool", "banks", "screenshots"):
+    for path in ("bin_dir", "bank_tool", "banks", "screenshots", "history_maker"):
         if getattr(args, path):
             setattr(args, path, os.path.abspath(getattr(args, path)))
     if args.screenshots:
