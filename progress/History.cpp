@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <functional>
 #include <numeric>
+#include <optional>
 #include <sqlite3.h>
 
 namespace {
@@ -457,12 +458,26 @@ qint64 write(QSqlDatabase& db, const Attempt& attempt, QString& reason)
     return id;
 }
 
-/// Opens the history at `path` read-only for reading; throws StoreError naming it.
-void openForReading(HistoryConnection& connection, const QString& path)
+/// Opens the history at `path` read-only into `connection` and returns its schema version, or -1
+/// when there is no history yet (and nothing is opened). Throws StoreError naming it.
+int openToRead(std::optional<HistoryConnection>& connection, const QString& path)
 {
-    QSqlDatabase& db = connection.db();
+    const QString refused = historyRefusal(path);
+    if (!refused.isEmpty())
+        throw StoreError(readFailure(path, sentence(refused)));
+    if (!QFileInfo::exists(path))
+        return -1;
+    connection.emplace(path, true);
+    QSqlDatabase& db = connection->db();
     if (!db.open())
         throw StoreError(readFailure(path, sentence(db.lastError().text())));
+    QString reason;
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    const int version = schemaVersion(query, reason);
+    if (version < 0)
+        throw StoreError(readFailure(path, sentence(reason)));
+    return version;
 }
 
 /// Runs `body` in one transaction on the history at `path`, brought to the current version first
@@ -631,27 +646,15 @@ QVector<Attempt> History::attempts() const
 QVector<Attempt> History::attemptsWithoutTimes(QVector<QByteArray>& takenAt) const
 {
     takenAt.clear();
-    const QString refused = historyRefusal(m_path);
-    if (!refused.isEmpty())
-        throw StoreError(readFailure(m_path, sentence(refused)));
-    if (!QFileInfo::exists(m_path))
-        return {};
-    HistoryConnection connection(m_path, true);
-    openForReading(connection, m_path);
-    QString reason;
-    int version = 0;
-    {
-        QSqlQuery query(connection.db());
-        query.setForwardOnly(true);
-        version = schemaVersion(query, reason);
-    }
+    std::optional<HistoryConnection> connection;
+    const int version = openToRead(connection, m_path);
     if (version < 0)
-        throw StoreError(readFailure(m_path, sentence(reason)));
+        return {};
     // Read through the engine itself: Qt's rows cost a list of values each, and a long history
     // holds ten thousand attempts and ten times as many categories. The rows are read as they are
     // stored and put in order here: the engine would sort whole rows, which costs more than
     // reading them.
-    sqlite3* engine = engineOf(connection.db());
+    sqlite3* engine = engineOf(connection->db());
     const QString& select = version == 0 ? selectAttemptsOfVersion0 : selectAttempts;
     QVector<Attempt> attempts;
     bool textTimes = true;
@@ -791,28 +794,14 @@ const QString selectStandings = QStringLiteral(R"(
 
 QVector<QuestionStanding> History::standings() const
 {
-    const QString refused = historyRefusal(m_path);
-    if (!refused.isEmpty())
-        throw StoreError(readFailure(m_path, sentence(refused)));
-    if (!QFileInfo::exists(m_path))
-        return {};
-    HistoryConnection connection(m_path, true);
-    openForReading(connection, m_path);
-    QString reason;
-    int version = 0;
-    {
-        QSqlQuery query(connection.db());
-        query.setForwardOnly(true);
-        version = schemaVersion(query, reason);
-    }
-    if (version < 0)
-        throw StoreError(readFailure(m_path, sentence(reason)));
-    if (version == 0) // written before questions were kept
+    std::optional<HistoryConnection> connection;
+    const int version = openToRead(connection, m_path);
+    if (version <= 0) // none yet, or written before questions were kept
         return {};
     // Read through the engine itself: Qt's rows cost a list of values each.
     QVector<QuestionStanding> standings;
     {
-        EngineStatement statement(engineOf(connection.db()),
+        EngineStatement statement(engineOf(connection->db()),
                                   version == 1 ? selectStandingsOfVersion1 : selectStandings);
         if (!statement.ok())
             throw StoreError(readFailure(m_path, sentence(statement.reason())));
@@ -840,7 +829,8 @@ QVector<QuestionStanding> History::standings() const
     }
     if (version == 1) {
         QHash<QuestionRef, Replayed> replayed;
-        if (!replayAnswers(connection.db(), replayed, reason))
+        QString reason;
+        if (!replayAnswers(connection->db(), replayed, reason))
             throw StoreError(readFailure(m_path, sentence(reason)));
         for (QuestionStanding& q : standings) {
             const Replayed r = replayed.value(q.ref);
@@ -920,20 +910,14 @@ QDate History::nextDue(QDate today, const QVector<int>& exams) const
 
 int History::dueLimit() const
 {
-    const QString refused = historyRefusal(m_path);
-    if (!refused.isEmpty())
-        throw StoreError(readFailure(m_path, sentence(refused)));
-    if (!QFileInfo::exists(m_path))
+    std::optional<HistoryConnection> connection;
+    const int version = openToRead(connection, m_path);
+    if (version < 2) // no settings kept before version 2
         return defaultDueLimit;
-    HistoryConnection connection(m_path, true);
-    openForReading(connection, m_path);
     QString reason;
-    QSqlQuery query(connection.db());
+    QSqlQuery query(connection->db());
     query.setForwardOnly(true);
-    const int version = schemaVersion(query, reason);
-    if (version < 0)
-        throw StoreError(readFailure(m_path, sentence(reason)));
-    if (version < 2 || !run(query, selectSetting, {dueLimitName}, reason) || !query.next())
+    if (!run(query, selectSetting, {dueLimitName}, reason) || !query.next())
         return defaultDueLimit;
     // Only a whole number as setDueLimit() writes it counts.
     const QVariant value = query.value(0);
@@ -945,21 +929,13 @@ int History::dueLimit() const
 
 QVector<AskedRecord> History::askedQuestions() const
 {
-    const QString refused = historyRefusal(m_path);
-    if (!refused.isEmpty())
-        throw StoreError(readFailure(m_path, sentence(refused)));
-    if (!QFileInfo::exists(m_path))
+    std::optional<HistoryConnection> connection;
+    const int version = openToRead(connection, m_path);
+    if (version <= 0)
         return {};
-    HistoryConnection connection(m_path, true);
-    openForReading(connection, m_path);
     QString reason;
-    QSqlQuery query(connection.db());
+    QSqlQuery query(connection->db());
     query.setForwardOnly(true);
-    const int version = schemaVersion(query, reason);
-    if (version < 0)
-        throw StoreError(readFailure(m_path, sentence(reason)));
-    if (version == 0)
-        return {};
     if (!run(query, selectAskedRecords, {}, reason))
         throw StoreError(readFailure(m_path, sentence(reason)));
     QVector<AskedRecord> records;
