@@ -1,7 +1,7 @@
 // Due reviews on a progress history of 1,000,000 asked questions, kept over a year of exams and
 // practice sessions on the three exams of a bank: how many questions are due, the due session's
-// questions with their texts from the bank, and the review states written at the end of an exam
-// of 60 questions.
+// questions with their texts from the bank, the Progress window with readiness opened on it, and
+// the review states written at the end of an exam of 60 questions.
 //
 // The history is written once per bank size and process. Its first runs go through
 // History::record(); the rest are written straight into the file in one transaction, row for row
@@ -9,9 +9,13 @@
 // stands with its review state), which takes seconds instead of the minutes a commit per run
 // costs. Before that, the same runs written both ways are compared, so the fast road cannot drift
 // from record().
+#include "app/Windows.h"
 #include "editions/Edition.h"
 #include "practice/PracticeBank.h"
 #include "progress/History.h"
+#include "progress/Readiness.h"
+#include "shell/Window.h"
+#include "shell/WindowRegistry.h"
 #include "store/Database.h"
 
 #include "bench/BenchBank.h"
@@ -421,10 +425,75 @@ void BM_DueSession(benchmark::State& state)
     state.counters["questions"] = double(loaded);
 }
 
+// The Progress window opened on that history and its bank, until it is shown and painted: the
+// attempts with their charts and, where the window shows them, readiness by category of the bank
+// and the questions missed most often, from where each question stands.
+void BM_OpenProgressWindow(benchmark::State& state)
+{
+    const Fixture& f = prepare(int(state.range(0)));
+    WindowRegistry& windows = WindowRegistry::instance();
+    for (auto _ : state) {
+        windows.show(QStringLiteral("frmProgress"));
+        Window* progress = windows.find(QStringLiteral("frmProgress"));
+        progress->repaint(); // laid out and painted, as on the first frame
+        state.PauseTiming();
+        windows.release(QStringLiteral("frmProgress"));
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    counters(state, f);
+}
+
+// Of opening the Progress window: every attempt with its categories, as it reads them.
+void BM_ReadAttempts(benchmark::State& state)
+{
+    const Fixture& f = prepare(int(state.range(0)));
+    const History history(f.history);
+    qsizetype attempts = 0;
+    for (auto _ : state) {
+        QVector<QByteArray> takenAt;
+        attempts = history.attemptsWithoutTimes(takenAt).size();
+        benchmark::DoNotOptimize(attempts);
+    }
+    counters(state, f);
+    state.counters["attempts"] = double(attempts);
+}
+
+// Of opening the Progress window: the bank's questions of every exam by category.
+void BM_ReadBankPool(benchmark::State& state)
+{
+    const Fixture& f = prepare(int(state.range(0)));
+    for (auto _ : state) {
+        Database bank = Database::open(f.bank);
+        benchmark::DoNotOptimize(PracticeBank::loadPool(bank, allExams));
+    }
+    counters(state, f);
+}
+
+// Of opening the Progress window: readiness and the 20 questions missed most often, worked out
+// from the bank's questions and where each stands, both read before.
+void BM_Readiness(benchmark::State& state)
+{
+    const Fixture& f = prepare(int(state.range(0)));
+    Database bank = Database::open(f.bank);
+    const PracticePool pool = PracticeBank::loadPool(bank, allExams);
+    const QVector<QuestionStanding> standings = History(f.history).standings();
+    for (auto _ : state) {
+        QVector<BankQuestion> questions;
+        questions.reserve(pool.questions.size());
+        for (const PoolQuestion& q : pool.questions)
+            questions.append({q.ref, pool.categories[q.category]});
+        benchmark::DoNotOptimize(readiness(questions, standings));
+        benchmark::DoNotOptimize(mostMissed(questions, standings, 20));
+    }
+    counters(state, f);
+}
+
 // One exam of 60 questions recorded at the end of the exam, with the review states of its
 // questions, onto the disk beside the bank. The history is not copied anew for each iteration:
-// it grows by one run of 60 rows each time, a few thousand rows on a million at most, which
-// changes nothing measurable, while copying the file would cost far more than what is measured.
+// it grows by one run of 60 rows each time, by some tens of thousands of rows on a million over
+// five repetitions, which changes nothing measurable (a record reads and writes by key), while
+// copying the 50 MB file would cost far more than what is measured.
 // Its own commit's waits for the disk are part of the time, as they are for the candidate.
 void BM_RecordExam(benchmark::State& state)
 {
@@ -480,6 +549,10 @@ BENCHMARK(BM_Standings)->Apply(sizes);
 BENCHMARK(BM_OpenHistory)->Apply(sizes);
 BENCHMARK(BM_EngineWalk)->Apply(sizes);
 BENCHMARK(BM_DueSession)->Apply(sizes);
+BENCHMARK(BM_OpenProgressWindow)->Apply(sizes);
+BENCHMARK(BM_ReadAttempts)->Apply(sizes);
+BENCHMARK(BM_ReadBankPool)->Apply(sizes);
+BENCHMARK(BM_Readiness)->Apply(sizes);
 BENCHMARK(BM_RecordExam)->Apply(sizes);
 BENCHMARK(BM_RecordExamNoDiskWait)->Apply(sizes);
 
@@ -488,6 +561,7 @@ BENCHMARK(BM_RecordExamNoDiskWait)->Apply(sizes);
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    registerAllWindows();
     // The bank stays open between uses, as in the programs.
     Database::KeepOpen keepBankOpen;
     benchmark::Initialize(&argc, argv);
