@@ -5,11 +5,16 @@ Every figure is the median of the repetitions, with their spread (fastest to slo
 target is marked met or missed by comparing the medians in its own table with its limits.
 
 usage: report.py [--load START END] [--cores N] [--imports IMPORT_JSON]
-                 EXAM_JSON STARTUP_JSON OUT_MD OUT_PNG
+                 [--program PROGRAM_JSON]... EXAM_JSON STARTUP_JSON OUT_MD OUT_PNG
        report.py [--load START END] [--cores N] --imports IMPORT_JSON --only-imports OUT_MD
 
 With --only-imports, only the import section and the import rows of the targets table in an
 existing OUT_MD are written anew; the rest of the file stays as it is.
+
+--program takes the output of one of the benchmark programs of the practice sessions, the
+progress history and the due reviews, named after it (bench_practice.json and so on); each gets a
+section of its own. Sections of OUT_MD written by hand (any this script does not write)
+are kept, before "What grows with the bank".
 """
 import argparse
 import json
@@ -34,6 +39,65 @@ TARGETS = {
     "BM_OpenBank": ("Opening the bank anew, with every check of the file and its schema", None),
     "BM_BankGuards": ("The checks of the bank's files and schema alone", {"every": 1.0}),
 }
+# The programs given with --program: their title, a few lines on what they measure, and each
+# benchmark's title with its limits in ms by its argument (the bank size, or the history's size),
+# "every" for every argument, or None when it has no target (a part of another, or measured to
+# show how it grows). An argument a benchmark's limits do not name is measured without a target.
+PROGRAMS = {
+    "bench_progress": (
+        "The progress history with 10,000 practice sessions, from `bench_progress`",
+        ["A history of 1,000 finished exams, and one of 10,000 finished practice sessions of 60",
+         "questions over 100,000 distinct questions of the three exam tables (600,000 asked",
+         "questions), each session with 10 categories."],
+        {
+            "BM_OpenProgressWindow": ("Opening the Progress window on 1,000 finished exams", None),
+            "BM_QuestionHistory": ("Where each question stands (100,000 questions)", None),
+            "BM_RecordPracticeSession": ("Recording a practice session of 60 questions",
+                                         {"every": 20.0}),
+            "BM_OpenProgressWindowOnPractice": (
+                "Opening the Progress window on 10,000 practice sessions", {"every": 50.0}),
+        }),
+    "bench_practice": (
+        "Practice sessions, from `bench_practice`",
+        ["Banks of the given number of questions per exam table over 10 categories, with a",
+         "history of a tenth as many finished sessions of 60 questions. The session asked for:",
+         "exam 1, half the categories, the questions answered wrong before, 60 of them."],
+        {
+            "BM_BuildSession": ("Building a practice session from nothing",
+                                {"every": 20.0}),
+            "BM_ReadPool": ("of it: the bank's questions by category", None),
+            "BM_ReadQuestionHistory": ("of it: where each question stands in the history", None),
+            "BM_StartFromRead": ("Starting a practice session from what its window read",
+                                 {"every": 20.0}),
+            "BM_PracticeMove": ("A practice move with its write", {"every": 1.0}),
+            "BM_Check": ("Practice: Check with its write", {"every": 1.0}),
+        }),
+    "bench_review": (
+        "Due reviews on a history of 1,000,000 asked questions, from `bench_review`",
+        ["A year of exams and practice sessions of 60 questions on the three exams of a bank of",
+         "10,000 or 100,000 questions per exam table (the argument); the targets hold for 10,000.",
+         "The record's time includes its commit's waits for the disk."],
+        {
+            "BM_DueCount": ("The count of questions due for review", {10000: 10.0}),
+            "BM_Standings": ("of it: where each question stands, read whole", None),
+            "BM_OpenHistory": ("of it: a read's fixed cost (checks, connection, version)", None),
+            "BM_EngineWalk": ("of it: the engine's walk over the standings alone", None),
+            "BM_DueSession": ("A due review's 20 questions with their texts", {10000: 10.0}),
+            "BM_OpenProgressWindow": ("Opening the Progress window on that history and bank",
+                                      {10000: 100.0}),
+            "BM_ReadAttempts": ("of it: every attempt with its categories", None),
+            "BM_ReadBankPool": ("of it: the bank's questions by category", None),
+            "BM_Readiness": ("of it: readiness and the most missed, from what was read", None),
+            "BM_RecordExam": ("Recording an exam of 60 questions with their review states",
+                              {10000: 10.0}),
+            "BM_RecordExamNoDiskWait": ("of it: the same where a commit waits for no disk", None),
+        }),
+}
+# Sections this script writes besides the benchmarks' own; any other in OUT_MD was written by
+# hand and is kept.
+WRITTEN = {"Targets", "Memory during an exam", "Start-up to the main window on the screen",
+           "What grows with the bank"}
+
 STARTUP_RATIO = 1.25
 STARTUP_EXTRA_MIB = 10.0
 
@@ -42,6 +106,7 @@ parser.add_argument("--load", nargs=2, type=float, metavar=("START", "END"))
 parser.add_argument("--cores", type=int, default=os.cpu_count())
 parser.add_argument("--imports", metavar="IMPORT_JSON")
 parser.add_argument("--only-imports", action="store_true")
+parser.add_argument("--program", action="append", default=[], metavar="PROGRAM_JSON")
 parser.add_argument("files", nargs="+", metavar="EXAM_JSON STARTUP_JSON OUT_MD OUT_PNG")
 args = parser.parse_args()
 if args.only_imports:
@@ -86,6 +151,11 @@ def repetitions(data):
             continue
         runs.setdefault(b["run_name"], []).append(b)
     return runs
+
+
+def cpu_ms(b):
+    scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[b["time_unit"]]
+    return b["cpu_time"] * scale
 
 
 def limit_for(limits, size):
@@ -197,6 +267,67 @@ def import_report(data):
              "| spread | met |",
              "|---|---:|---:|---:|---:|---:|---:|---:|:---:|"] + table + [""]
     return rows, lines
+
+
+def program_report(program, data):
+    """One program's target rows and section."""
+    title, about, benchmarks = PROGRAMS[program]
+    runs = repetitions(data)
+    rows, table = [], []
+    for name, (what, limits) in benchmarks.items():
+        found = sorted(((int(r.split("/")[1]) if "/" in r else None, r) for r in runs
+                        if r.split("/")[0] == name), key=lambda x: (x[0] is None, x[0] or 0))
+        misses, held = [], []
+        for arg, run_name in found:
+            t = Figure([ms(b) for b in runs[run_name]])
+            cpu = Figure([cpu_ms(b) for b in runs[run_name]])
+            lim = None
+            if limits and ("every" in limits or arg in limits):
+                lim = limits["every"] if "every" in limits else limits[arg]
+            met = "-"
+            if lim is not None:
+                held.append(f"{arg:,}" if arg is not None else "")
+                met = "yes" if t.median <= lim else "**no**"
+                if t.median > lim:
+                    misses.append(f"{t.median:.2f} ms" + (f" with {arg:,}" if arg is not None else ""))
+            fmt = "{:.3f}" if t.median < 1 else "{:.2f}"
+            table.append(f"| {what} | {'' if arg is None else f'{arg:,}'} | "
+                         f"{fmt.format(t.median)} | {t.spread(fmt)} | {fmt.format(cpu.median)} | "
+                         f"{'' if lim is None else f'{lim:g}'} | {met} |")
+        if held:
+            at = "" if "every" in limits or held == [""] else \
+                " with " + ", ".join(held) + " questions per exam table"
+            detail = f"at most {max(v for v in limits.values()):g} ms{at}"
+            rows.append((what, not misses, detail if not misses else
+                         detail + "; missed: " + ", ".join(misses)))
+    if not table:
+        return [], []
+    lines = [f"## {title}", ""] + about + ["",
+             "| what | size | time (ms) | spread | CPU (ms) | limit (ms) | met |",
+             "|---|---:|---:|---:|---:|---:|:---:|"] + table + [""]
+    return rows, lines
+
+
+def hand_written(path, written):
+    """The sections of the file at `path` that this script did not write, each as its lines."""
+    try:
+        with open(path) as f:
+            lines = f.read().split("\n")
+    except OSError:
+        return []
+    sections, current = [], None
+    for line in lines:
+        if line.startswith("## "):
+            current = [] if line[3:] not in written else None
+            if current is not None:
+                sections.append(current)
+        if current is not None:
+            current.append(line)
+    for section in sections:
+        while section and section[-1] == "":
+            section.pop()
+        section.append("")
+    return sections
 
 
 def replace_imports(text, rows, section):
@@ -340,6 +471,17 @@ if "minimal_qt" in st:
 
 import_rows, import_lines = import_report(load(args.imports)) if args.imports else ([], [])
 verdicts += import_rows
+program_lines = []
+for path in args.program:
+    program = os.path.splitext(os.path.basename(path))[0]
+    if program not in PROGRAMS:
+        parser.error(f"{path}: no program of that name ({', '.join(PROGRAMS)})")
+    rows, section = program_report(program, load(path))
+    verdicts += rows
+    program_lines += section
+written = WRITTEN | {title for title, _ in TARGETS.values()} | {IMPORT_SECTION[3:]} | \
+    {title for title, _, _ in PROGRAMS.values()}
+kept_lines = [line for section in hand_written(args.out_md, written) for line in section]
 
 lines = ["# Benchmarks", "",
          f"Written by `bash scripts/bench.sh` from Google Benchmark runs: each figure is the median of",
@@ -352,7 +494,7 @@ lines = ["# Benchmarks", "",
 for what, met, detail in verdicts:
     lines.append(f"| {what} | {detail} | {'yes' if met else '**no**'} |")
 lines += ["", "![time against bank size](benchmarks.png)", ""]
-lines += sections + memory_lines + start_lines + import_lines
+lines += sections + memory_lines + start_lines + import_lines + program_lines + kept_lines
 lines += ["## What grows with the bank", "",
           "- The bank stays open for the program's run: the draw finds the connection open and pays no",
           "  open and no close-time checkpoint; the log is copied into the bank at quiet moments (the",

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Builds the benchmark programs in a release build, runs every benchmark at every bank size with
-# repetitions, and the start-up of both programs on an X server (Xvfb) with a window manager
+# repetitions (the exam's steps, the import, practice sessions, the progress history and the due
+# reviews), and the start-up of both programs on an X server (Xvfb) with a window manager
 # (openbox), then writes BENCHMARKS.md and benchmarks.png: medians with their spread, and each
-# target marked met or missed from those figures. Takes several minutes: the largest banks are
-# built first. Run it on an otherwise idle machine; it warns when the machine is busy.
+# target marked met or missed from those figures; the sections of BENCHMARKS.md written by hand
+# are kept. Takes several minutes: the largest banks and histories are built first. Run it on an
+# otherwise idle machine; it warns when the machine is busy.
 #
 #   bash scripts/bench.sh          every benchmark; writes BENCHMARKS.md and benchmarks.png
 #   bash scripts/bench.sh import   only the import of question files; writes anew only its
@@ -35,7 +37,8 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 if [ "$part" = import ]; then
     cmake --build "$build" -j"$cores" --target bench_import
 else
-    cmake --build "$build" -j"$cores" --target bench_exam bench_startup bench_import
+    cmake --build "$build" -j"$cores" --target bench_exam bench_startup bench_import \
+        bench_practice bench_progress bench_review
 fi
 
 out="$(mktemp -d)"
@@ -69,6 +72,14 @@ if [ "$part" = import ]; then
 fi
 QT_QPA_PLATFORM=offscreen "$build/bench/bench_exam" "${aggregates[@]}" \
     --benchmark_out="$out/exam.json"
+# Practice sessions, the progress history and the due reviews, each on its own large bank and
+# history; their output is named after the program, as the report reads it.
+programs=()
+for program in bench_practice bench_progress bench_review; do
+    QT_QPA_PLATFORM=offscreen "$build/bench/$program" "${aggregates[@]}" \
+        --benchmark_out="$out/$program.json"
+    programs+=(--program "$out/$program.json")
+done
 
 # The start-up is measured to the main window painted on a display server, as a person sees it:
 # Xvfb on a free display number, with openbox managing the windows.
@@ -92,5 +103,6 @@ stop_display
 
 load_end="$(cut -d' ' -f1 /proc/loadavg)"
 python3 bench/report.py --load "$load_start" "$load_end" --cores "$cores" \
-    --imports "$out/import.json" "$out/exam.json" "$out/startup.json" BENCHMARKS.md benchmarks.png
+    --imports "$out/import.json" "${programs[@]}" "$out/exam.json" "$out/startup.json" \
+    BENCHMARKS.md benchmarks.png
 echo "bench: wrote BENCHMARKS.md and benchmarks.png"
