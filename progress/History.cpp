@@ -80,6 +80,8 @@ const QString addWrong =
 const QString addBox =
     QStringLiteral("ALTER TABLE question_standing ADD COLUMN box INTEGER NOT NULL DEFAULT 0");
 const QString addDue = QStringLiteral("ALTER TABLE question_standing ADD COLUMN due TEXT");
+const QString createDueIndex =
+    QStringLiteral("CREATE INDEX question_due ON question_standing (due)");
 const QString createSettings = QStringLiteral(R"(
     CREATE TABLE setting (name TEXT PRIMARY KEY, value) WITHOUT ROWID)");
 // Every asked question in the order recorded, for working out review states as record() would
@@ -378,7 +380,8 @@ bool upgrade(QSqlDatabase& db, int version, QString& reason)
         return false;
     if (version < 2) {
         if (!(run(query, addWrong, {}, reason) && run(query, addBox, {}, reason) &&
-              run(query, addDue, {}, reason) && run(query, createSettings, {}, reason)))
+              run(query, addDue, {}, reason) && run(query, createDueIndex, {}, reason) &&
+              run(query, createSettings, {}, reason)))
             return false;
         QHash<QuestionRef, Replayed> replayed;
         if (!replayAnswers(db, replayed, reason) || !query.prepare(updateReview)) {
@@ -882,29 +885,93 @@ QVector<QuestionStanding> dueOf(const QVector<QuestionStanding>& all, QDate toda
 
 } // namespace
 
+namespace {
+
+// The due questions of some exams (%1: a placeholder for each exam table), read through the index
+// on the day each is due: only the due part of it is walked.
+const QString countDue =
+    QStringLiteral("SELECT count(*) FROM question_standing WHERE due <= ? AND exam_table IN (%1)");
+const QString selectDue =
+    QStringLiteral("SELECT exam_table, question_id FROM question_standing "
+                   "WHERE due <= ? AND exam_table IN (%1) ORDER BY due, exam_table, question_id "
+                   "LIMIT ?");
+const QString selectNextDue =
+    QStringLiteral("SELECT min(due) FROM question_standing WHERE due > ? AND exam_table IN (%1)");
+
+/// Runs one of the statements above for `today` and `exams`, then `more` values.
+void runDue(QSqlQuery& query, const QString& sql, QDate today, const QVector<int>& exams,
+            const QVariantList& more, const QString& path)
+{
+    QStringList marks;
+    QVariantList values = {dayText(today)};
+    for (const int exam : exams) {
+        marks.append(QStringLiteral("?"));
+        values.append(tableOfExam(exam));
+    }
+    values += more;
+    query.setForwardOnly(true);
+    QString reason;
+    if (!run(query, sql.arg(marks.isEmpty() ? QStringLiteral("NULL") : marks.join(u',')), values,
+             reason))
+        throw StoreError(readFailure(path, sentence(reason)));
+}
+
+} // namespace
+
 int History::dueCount(QDate today, const QVector<int>& exams) const
 {
-    return int(dueOf(standings(), today, exams).size());
+    std::optional<HistoryConnection> connection;
+    const int version = openToRead(connection, m_path);
+    if (version < 2) // none yet, or worked out from the answers
+        return version < 0 ? 0 : int(dueOf(standings(), today, exams).size());
+    QSqlQuery query(connection->db());
+    runDue(query, countDue, today, exams, {}, m_path);
+    return query.next() ? query.value(0).toInt() : 0;
 }
 
 QVector<QuestionRef> History::dueQuestions(QDate today, const QVector<int>& exams, int limit) const
 {
+    std::optional<HistoryConnection> connection;
+    const int version = openToRead(connection, m_path);
     QVector<QuestionRef> refs;
-    for (const QuestionStanding& q : dueOf(standings(), today, exams)) {
-        if (refs.size() >= limit)
-            break;
-        refs.append(q.ref);
+    if (version < 0)
+        return refs;
+    if (version < 2) {
+        for (const QuestionStanding& q : dueOf(standings(), today, exams)) {
+            if (refs.size() >= limit)
+                break;
+            refs.append(q.ref);
+        }
+        return refs;
     }
+    QSqlQuery query(connection->db());
+    runDue(query, selectDue, today, exams, {limit}, m_path);
+    while (query.next())
+        if (const int exam = examOfTable(query.value(0).toByteArray()))
+            refs.append({exam, query.value(1).toLongLong()});
     return refs;
 }
 
 QDate History::nextDue(QDate today, const QVector<int>& exams) const
 {
+    std::optional<HistoryConnection> connection;
+    const int version = openToRead(connection, m_path);
     QDate next;
-    for (const QuestionStanding& q : standings())
-        if (q.review.due.isValid() && q.review.due > today && exams.contains(q.ref.exam) &&
-            (!next.isValid() || q.review.due < next))
-            next = q.review.due;
+    if (version < 0)
+        return next;
+    if (version < 2) {
+        for (const QuestionStanding& q : standings())
+            if (q.review.due.isValid() && q.review.due > today && exams.contains(q.ref.exam) &&
+                (!next.isValid() || q.review.due < next))
+                next = q.review.due;
+        return next;
+    }
+    QSqlQuery query(connection->db());
+    runDue(query, selectNextDue, today, exams, {}, m_path);
+    if (query.next()) {
+        const QByteArray day = query.value(0).toByteArray();
+        next = dayOf(day.constData(), int(day.size()));
+    }
     return next;
 }
 

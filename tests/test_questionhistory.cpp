@@ -400,7 +400,8 @@ void QuestionHistoryTest::aHistoryWithoutReviewStatesGetsThemFromItsAnswers()
     const QVector<QuestionStanding> kept = history.standings();
     QCOMPARE(kept[0].review, (ReviewState{2, QDate(2026, 4, 8)}));
     executePastTheStore(history.path(),
-                        {QStringLiteral("ALTER TABLE question_standing DROP COLUMN wrong"),
+                        {QStringLiteral("DROP INDEX question_due"),
+                         QStringLiteral("ALTER TABLE question_standing DROP COLUMN wrong"),
                          QStringLiteral("ALTER TABLE question_standing DROP COLUMN box"),
                          QStringLiteral("ALTER TABLE question_standing DROP COLUMN due"),
                          QStringLiteral("DROP TABLE setting"),
