@@ -1,9 +1,11 @@
 #include "results/ProgressWindow.h"
 
 #include "editions/Edition.h"
+#include "practice/PracticeBank.h"
 #include "shell/Controls.h"
 #include "shell/Ops.h"
 #include "shell/WindowRegistry.h"
+#include "store/Database.h"
 #include "store/StoreError.h"
 
 #include <QAbstractTableModel>
@@ -12,6 +14,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QPainter>
@@ -119,6 +122,46 @@ QLabel* heading(const QString& name, const QString& text, QWidget* parent)
     bold.setBold(true);
     label->setFont(bold);
     return label;
+}
+
+/// Writes `csv` to `path` in one piece (a file half written never replaces what was there);
+/// reports a failure, naming the file, and returns false.
+bool writeCsv(const QString& path, const QByteArray& csv)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(csv) != csv.size() || !file.commit()) {
+        Ops::messageBox(QStringLiteral("The file \"%1\" could not be written: %2")
+                            .arg(path, file.errorString()),
+                        Ops::Buttons::Ok, Ops::Icon::Warning);
+        return false;
+    }
+    return true;
+}
+
+QString exportFileName(QWidget* parent, const QString& title, const QString& suggested)
+{
+    return exportFileChooser() ? exportFileChooser()()
+                               : QFileDialog::getSaveFileName(parent, title, suggested,
+                                                              QStringLiteral("CSV files (*.csv)"));
+}
+
+QString historyFile()
+{
+    return History::fileFor(QString::fromLatin1(editionSettings().DatabaseFile));
+}
+
+/// The beginning of a question as one line: its words, whatever the lines and spaces between
+/// them, cut after `length` characters.
+QString questionBeginning(const QString& question, int length = 120)
+{
+    const QString line = question.simplified();
+    return line.size() <= length ? line : line.left(length).trimmed() + QChar(0x2026);
+}
+
+/// A readiness row's estimate as its cell shows it.
+QString estimateText(int estimate)
+{
+    return estimate < 0 ? noValue : QString::number(estimate);
 }
 
 } // namespace
@@ -483,6 +526,81 @@ ProgressWindow::ProgressWindow() : Window(QStringLiteral("frmProgress"))
     addAction(escape);
     connect(escape, &QAction::triggered, this, &ProgressWindow::closeRequested);
 
+    // Readiness by category, and the questions missed most often with a way to practise them.
+    auto* readinessHeading =
+        heading(QStringLiteral("lblReadiness"), QStringLiteral("Readiness"), this);
+    m_readinessTable =
+        makeTable(QStringLiteral("grdReadiness"), QStringLiteral("Readiness by category"),
+                  {QStringLiteral("Category"), QStringLiteral("Questions"), QStringLiteral("Seen"),
+                   QStringLiteral("Right on latest try"), QStringLiteral("In top box"),
+                   QStringLiteral("Estimated score")},
+                  this);
+    m_readinessTable->setAccessibleDescription(
+        QStringLiteral("One row per category of the question bank, then all categories: the "
+                       "questions it holds, how many you have answered, how many were right on "
+                       "your latest try, how many are in the top review box, and the estimated "
+                       "score out of 1000."));
+    m_readinessTable->setMinimumSize(320, 110);
+    m_readinessTable->setWordWrap(false);
+    m_readinessTable->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    m_readinessTable->horizontalHeader()->setStretchLastSection(false);
+    tieCaption(readinessHeading, m_readinessTable);
+    m_estimatedScore = makeLabel(QStringLiteral("lblEstimatedScore"), QString(), this);
+    m_passMark = makeLabel(QStringLiteral("lblPassMark"),
+                           QStringLiteral("Pass mark: %1").arg(editionSettings().PassScore), this);
+    m_estimate = makeLabel(
+        QStringLiteral("lblEstimate"),
+        QStringLiteral("The estimated score counts only the questions you have answered: for each "
+                       "category, the share right on your latest try, weighted by how many "
+                       "questions the category holds in the bank, on the exam's scale of 0 to "
+                       "1000."),
+        this);
+    m_estimate->setWordWrap(true);
+    m_bankProblem = makeLabel(QStringLiteral("lblBankProblem"), QString(), this);
+    m_bankProblem->setWordWrap(true);
+    m_bankProblem->hide();
+
+    auto* missedHeading =
+        heading(QStringLiteral("lblMostMissed"), QStringLiteral("Most missed"), this);
+    m_missedTable =
+        makeTable(QStringLiteral("grdMostMissed"), QStringLiteral("Most missed questions"),
+                  {QStringLiteral("Category"), QStringLiteral("Question"), QStringLiteral("Wrong"),
+                   QStringLiteral("Asked")},
+                  this);
+    m_missedTable->setAccessibleDescription(
+        QStringLiteral("The questions you answered wrong most often, most often first. Select "
+                       "one or more and press Enter, or Practice Selected, to practise them."));
+    m_missedTable->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_missedTable->setMinimumSize(320, 110);
+    m_missedTable->setWordWrap(false);
+    m_missedTable->setTextElideMode(Qt::ElideRight);
+    m_missedTable->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    m_missedTable->horizontalHeader()->setStretchLastSection(false);
+    m_missedTable->installEventFilter(this);
+    tieCaption(missedHeading, m_missedTable);
+    m_practiseMissed = new QPushButton(QStringLiteral("&Practice Selected"), this);
+    m_practiseMissed->setObjectName(QStringLiteral("cmdPracticeMissed"));
+    m_practiseMissed->setAccessibleName(QStringLiteral("Practice Selected"));
+    m_practiseMissed->setAccessibleDescription(
+        QStringLiteral("Starts a practice session of the questions selected in the most missed "
+                       "table."));
+    m_practiseMissed->setEnabled(false);
+    connect(m_practiseMissed, &QPushButton::clicked, this,
+            &ProgressWindow::cmdPracticeMissed_Click);
+    connect(m_missedTable, &QTableWidget::itemSelectionChanged, this, [this] {
+        m_practiseMissed->setEnabled(m_missedTable->selectionModel()->hasSelection());
+    });
+    connect(m_missedTable, &QTableWidget::cellDoubleClicked, this,
+            &ProgressWindow::cmdPracticeMissed_Click);
+
+    m_exportQuestions = new QPushButton(QStringLiteral("Export &Questions..."), this);
+    m_exportQuestions->setObjectName(QStringLiteral("cmdExportQuestions"));
+    m_exportQuestions->setAccessibleName(QStringLiteral("Export Questions"));
+    m_exportQuestions->setAccessibleDescription(
+        QStringLiteral("Writes every question you were asked, with your answer, to a CSV file."));
+    connect(m_exportQuestions, &QPushButton::clicked, this,
+            &ProgressWindow::cmdExportQuestions_Click);
+
     // Each chart stands beside the table that says the same in words.
     auto* grid = new QGridLayout;
     grid->addWidget(attemptsHeading, 0, 0);
@@ -493,13 +611,34 @@ ProgressWindow::ProgressWindow() : Window(QStringLiteral("frmProgress"))
     grid->addWidget(categoryChartHeading, 2, 1);
     grid->addWidget(m_categoryTable, 3, 0);
     grid->addWidget(m_categoryChart, 3, 1, Qt::AlignTop);
+    grid->addWidget(readinessHeading, 4, 0);
+    grid->addWidget(missedHeading, 4, 1);
+    grid->addWidget(m_bankProblem, 5, 0, 1, 2);
+    auto* estimateLine = new QHBoxLayout;
+    estimateLine->addWidget(m_estimatedScore);
+    estimateLine->addStretch();
+    estimateLine->addWidget(m_passMark);
+    auto* readiness = new QVBoxLayout;
+    readiness->addLayout(estimateLine);
+    readiness->addWidget(m_readinessTable, 1);
+    readiness->addWidget(m_estimate);
+    grid->addLayout(readiness, 6, 0);
+    auto* missed = new QVBoxLayout;
+    missed->addWidget(m_missedTable, 1);
+    auto* missedButtons = new QHBoxLayout;
+    missedButtons->addStretch();
+    missedButtons->addWidget(m_practiseMissed);
+    missed->addLayout(missedButtons);
+    grid->addLayout(missed, 6, 1);
     grid->setRowStretch(1, 3);
     grid->setRowStretch(3, 2);
+    grid->setRowStretch(6, 2);
     grid->setColumnStretch(0, 1);
     grid->setColumnStretch(1, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(m_export);
+    buttons->addWidget(m_exportQuestions);
     buttons->addWidget(close);
 
     auto* layout = new QVBoxLayout(this);
@@ -508,8 +647,12 @@ ProgressWindow::ProgressWindow() : Window(QStringLiteral("frmProgress"))
     layout->addLayout(buttons);
 
     setTabOrder(m_attemptTable, m_categoryTable);
-    setTabOrder(m_categoryTable, m_export);
-    setTabOrder(m_export, close);
+    setTabOrder(m_categoryTable, m_readinessTable);
+    setTabOrder(m_readinessTable, m_missedTable);
+    setTabOrder(m_missedTable, m_practiseMissed);
+    setTabOrder(m_practiseMissed, m_export);
+    setTabOrder(m_export, m_exportQuestions);
+    setTabOrder(m_exportQuestions, close);
 }
 
 bool ProgressWindow::load()
@@ -518,11 +661,16 @@ bool ProgressWindow::load()
     m_attempts.clear();
     m_takenAt.clear();
     m_timesMade = false;
+    m_standings.clear();
     const History history(History::fileFor(QString::fromLatin1(editionSettings().DatabaseFile)));
     // The times are made as rows come in sight: a long history is looked at a screenful at a
     // time.
-    Ops::guarded([&] { m_attempts = history.attemptsWithoutTimes(m_takenAt); });
+    Ops::guarded([&] {
+        m_attempts = history.attemptsWithoutTimes(m_takenAt);
+        m_standings = history.standings();
+    });
     fill();
+    fillReadiness();
     m_attemptTable->setFocus();
     return true;
 }
@@ -597,15 +745,7 @@ const QVector<Attempt>& ProgressWindow::attempts() const
 
 bool ProgressWindow::exportTo(const QString& path)
 {
-    QSaveFile file(path);
-    const QByteArray csv = attemptsCsv(attempts());
-    if (!file.open(QIODevice::WriteOnly) || file.write(csv) != csv.size() || !file.commit()) {
-        Ops::messageBox(QStringLiteral("The file \"%1\" could not be written: %2")
-                            .arg(path, file.errorString()),
-                        Ops::Buttons::Ok, Ops::Icon::Warning);
-        return false;
-    }
-    return true;
+    return writeCsv(path, attemptsCsv(attempts()));
 }
 
 void ProgressWindow::setExportFileChooser(std::function<QString()> chooser)
@@ -615,13 +755,160 @@ void ProgressWindow::setExportFileChooser(std::function<QString()> chooser)
 
 void ProgressWindow::cmdExport_Click()
 {
-    const QString path = exportFileChooser()
-                             ? exportFileChooser()()
-                             : QFileDialog::getSaveFileName(this, QStringLiteral("Export progress"),
-                                                            QStringLiteral("progress.csv"),
-                                                            QStringLiteral("CSV files (*.csv)"));
+    const QString path =
+        exportFileName(this, QStringLiteral("Export progress"), QStringLiteral("progress.csv"));
     if (!path.isEmpty())
         exportTo(path);
+}
+
+void ProgressWindow::fillReadiness()
+{
+    m_categoryOf.clear();
+    m_missed.clear();
+    Readiness ready;
+    QVector<PracticeQuestion> texts;
+    QString problem;
+    try {
+        // Every exam of the edition: an exam draws from its own, the bank holds them all.
+        QVector<int> exams;
+        for (int n = 1; n <= editionSettings().ExamCount; ++n)
+            exams.append(n);
+        Database bank = Database::open(QString::fromLatin1(editionSettings().DatabaseFile));
+        const PracticePool pool = PracticeBank::loadPool(bank, exams);
+        QVector<BankQuestion> questions;
+        questions.reserve(pool.questions.size());
+        m_categoryOf.reserve(pool.questions.size());
+        for (const PoolQuestion& q : pool.questions) {
+            const QString& category = pool.categories[q.category];
+            questions.append({q.ref, category});
+            m_categoryOf.insert(q.ref, category);
+        }
+        ready = readiness(questions, m_standings);
+        m_missed = mostMissed(questions, m_standings, mostMissedLimit);
+        QVector<QuestionRef> refs;
+        for (const MissedQuestion& m : m_missed)
+            refs.append(m.ref);
+        texts = PracticeBank::loadQuestions(bank, refs);
+    } catch (const StoreError& error) {
+        problem = error.message().simplified();
+        m_categoryOf.clear();
+        m_missed.clear();
+        ready = {};
+    }
+
+    m_bankProblem->setText(
+        problem.isEmpty()
+            ? QString()
+            : QStringLiteral("Readiness and the most missed questions need the question bank, "
+                             "which could not be read: %1")
+                  .arg(problem));
+    m_bankProblem->setVisible(!problem.isEmpty());
+    m_estimatedScore->setVisible(problem.isEmpty());
+
+    // One row per category, then all categories together.
+    if (problem.isEmpty()) {
+        m_readinessTable->setRowCount(int(ready.categories.size()) + 1);
+        for (int r = 0; r <= ready.categories.size(); ++r) {
+            const bool whole = r == ready.categories.size();
+            const ReadinessRow& row = whole ? ready.whole : ready.categories[r];
+            setRow(m_readinessTable, r,
+                   {whole ? QStringLiteral("All categories") : row.category,
+                    QString::number(row.questions), QString::number(row.seen),
+                    QString::number(row.rightLatest), QString::number(row.topBox),
+                    estimateText(row.estimate)});
+        }
+        QFont bold = m_readinessTable->font();
+        bold.setBold(true);
+        for (int c = 0; c < m_readinessTable->columnCount(); ++c)
+            m_readinessTable->item(int(ready.categories.size()), c)->setFont(bold);
+    } else {
+        m_readinessTable->setRowCount(0);
+    }
+    for (int c = 1; c < m_readinessTable->columnCount(); ++c)
+        m_readinessTable->resizeColumnToContents(c);
+    m_estimatedScore->setText(
+        ready.whole.estimate < 0
+            ? QStringLiteral("Estimated score: not yet \u2014 answer some questions first")
+            : QStringLiteral("Estimated score: %1 (pass mark %2)")
+                  .arg(ready.whole.estimate)
+                  .arg(editionSettings().PassScore));
+
+    QHash<QuestionRef, QString> questionOf;
+    for (const PracticeQuestion& q : texts)
+        questionOf.insert(q.ref, questionBeginning(q.question));
+    m_missedTable->clearSelection();
+    m_missedTable->setRowCount(int(m_missed.size()));
+    for (int r = 0; r < m_missed.size(); ++r) {
+        const MissedQuestion& m = m_missed[r];
+        setRow(m_missedTable, r,
+               {m.category, questionOf.value(m.ref), QString::number(m.wrong),
+                QString::number(m.asked)});
+    }
+    m_missedTable->resizeColumnToContents(0);
+    m_missedTable->setColumnWidth(0, std::min(m_missedTable->columnWidth(0), 180));
+    for (int c = 2; c < m_missedTable->columnCount(); ++c)
+        m_missedTable->resizeColumnToContents(c);
+    m_practiseMissed->setEnabled(m_missedTable->selectionModel()->hasSelection());
+    m_exportQuestions->setEnabled(!m_standings.isEmpty());
+}
+
+bool ProgressWindow::exportQuestionsTo(const QString& path)
+{
+    QVector<AskedRecord> records;
+    if (!Ops::guarded([&] { records = History(historyFile()).askedQuestions(); }))
+        return false;
+    return writeCsv(path, askedQuestionsCsv(records, m_categoryOf));
+}
+
+void ProgressWindow::cmdExportQuestions_Click()
+{
+    const QString path = exportFileName(this, QStringLiteral("Export asked questions"),
+                                        QStringLiteral("questions.csv"));
+    if (!path.isEmpty())
+        exportQuestionsTo(path);
+}
+
+void ProgressWindow::cmdPracticeMissed_Click()
+{
+    // The pairs in the table's order, most missed first.
+    QList<int> rows;
+    for (const QModelIndex& index : m_missedTable->selectionModel()->selectedRows())
+        rows.append(index.row());
+    std::sort(rows.begin(), rows.end());
+    QList<qint64> examsAndIds;
+    for (int r : rows) {
+        if (r < 0 || r >= m_missed.size())
+            continue;
+        examsAndIds << m_missed[r].ref.exam << m_missed[r].ref.id;
+    }
+    if (examsAndIds.isEmpty())
+        return;
+    // The practice screen starts the session and shows itself, or says why it could not.
+    WindowRegistry& windows = WindowRegistry::instance();
+    Window* practice = windows.window(QStringLiteral("frmPractice"));
+    if (!practice)
+        return;
+    const bool shownBefore = practice->isVisible();
+    QMetaObject::invokeMethod(practice, "practiseQuestions", Q_ARG(QList<qint64>, examsAndIds));
+    // Once the session has come on screen this window is put away, to read the history afresh
+    // the next time it opens.
+    if (practice->isVisible() && !shownBefore)
+        windows.unload(objectName());
+}
+
+bool ProgressWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    // Enter or Return on the most missed table practises the selected questions.
+    if (watched == m_missedTable && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier &&
+            m_missedTable->selectionModel()->hasSelection()) {
+            cmdPracticeMissed_Click();
+            return true;
+        }
+    }
+    return Window::eventFilter(watched, event);
 }
 
 void ProgressWindow::closeRequested()

@@ -1,6 +1,9 @@
 // The progress history beside the bank and the Progress window, built once per edition.
 #include "app/Windows.h"
 #include "editions/Edition.h"
+#include "practice/PracticeRun.h"
+#include "practice/PracticeScreen.h"
+#include "practice/Register.h"
 #include "results/ComputeScore.h"
 #include "results/ProgressWindow.h"
 #include "results/RecordAttempt.h"
@@ -9,6 +12,7 @@
 #include "shell/SharedState.h"
 #include "shell/WindowRegistry.h"
 #include "store/Database.h"
+#include "store/Schema.h"
 #include "store/StoreError.h"
 #include "taking/ExamScreen.h"
 #include "tests/support/AccessibleSupport.h"
@@ -227,6 +231,87 @@ QAction* menuItem(const QString& name)
     return windows().window(QStringLiteral("Form1"))->findChild<QAction*>(name);
 }
 
+// Every cell of a table, a row a line, cells joined by "|".
+QStringList tableRows(const QAbstractItemModel* model)
+{
+    QStringList rows;
+    for (int r = 0; r < model->rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < model->columnCount(); ++c)
+            cells.append(model->index(r, c).data().toString());
+        rows.append(cells.join(u'|'));
+    }
+    return rows;
+}
+
+// A practice run of exam 1's questions, each given as (ID, right), on `day` of March 2026.
+Attempt practiceRun(int day, const QVector<std::pair<qint64, bool>>& answers)
+{
+    Attempt a =
+        sampleAttempt(0, 0, QStringLiteral("2026-03-%1T09:00:00").arg(day, 2, 10, QChar(u'0')), {});
+    a.kind = RunKind::Practice;
+    a.passMark = 0;
+    a.passed = false;
+    a.asked = int(answers.size());
+    a.right = 0;
+    for (const auto& [id, right] : answers) {
+        a.questions.append(
+            {{1, id}, right ? QStringLiteral("A") : QStringLiteral("B"), right, 5, false});
+        a.right += right ? 1 : 0;
+    }
+    a.score = a.asked ? a.right * 1000 / a.asked : 0;
+    a.categories = {{QStringLiteral("Category 0"), a.right, a.asked}};
+    return a;
+}
+
+// Three practice runs over exam 1 of a bank of six questions in three categories (IDs 1 and 4
+// in Category 0, 2 and 5 in Category 1, 3 and 6 in Category 2), and twice a question the bank
+// does not hold (ID 99). Where each question stands after them:
+//   ID 1  asked 2, wrong 0, right on its latest try
+//   ID 2  asked 3, wrong 3, wrong on its latest try
+//   ID 3  asked 1, wrong 1, wrong
+//   ID 4  asked 1, wrong 1, wrong
+//   ID 5  asked 2, wrong 1, right
+//   ID 99 asked 2, wrong 2, wrong (left out everywhere)
+void recordThreeRuns(const History& history)
+{
+    history.record(practiceRun(1, {{1, true}, {4, false}, {2, false}, {5, false}, {99, false}}));
+    history.record(practiceRun(2, {{1, true}, {2, false}, {5, true}, {3, false}, {99, false}}));
+    history.record(practiceRun(3, {{2, false}}));
+}
+
+// The practice screen as the Progress window reaches it, by name: it keeps what it was asked
+// to practise, and shows itself when told to.
+class PracticeStandIn : public Window {
+    Q_OBJECT
+public:
+    PracticeStandIn() : Window(QStringLiteral("frmPractice")) {}
+    Q_INVOKABLE void practiseQuestions(const QList<qint64>& examsAndIds)
+    {
+        asked.append(examsAndIds);
+        if (showOnCall)
+            showOnScreen();
+    }
+    static inline QList<QList<qint64>> asked;
+    static inline bool showOnCall = false;
+};
+
+// Puts the stand-in in the practice screen's place while it lives.
+struct PracticeStandInPlace {
+    PracticeStandInPlace()
+    {
+        PracticeStandIn::asked.clear();
+        PracticeStandIn::showOnCall = false;
+        windows().release(QStringLiteral("frmPractice"));
+        windows().add(QStringLiteral("frmPractice"), [] { return new PracticeStandIn; });
+    }
+    ~PracticeStandInPlace()
+    {
+        windows().release(QStringLiteral("frmPractice"));
+        registerPracticeWindows();
+    }
+};
+
 } // namespace
 
 class HistoryTest : public QObject {
@@ -257,6 +342,11 @@ private slots:
     void progressWindowWithoutAttempts();
     void progressWindowShowsTheAttempts();
     void progressWindowShowsPracticeSessions();
+    void progressWindowShowsReadiness();
+    void mostMissedStartPracticeOfTheSelected();
+    void mostMissedOnThePracticeScreen();
+    void progressWindowWorksWhenTheBankCannotBeRead_data();
+    void progressWindowWorksWhenTheBankCannotBeRead();
 };
 
 void HistoryTest::initTestCase()
@@ -924,6 +1014,273 @@ void HistoryTest::progressWindowShowsPracticeSessions()
     QCOMPARE(categories->item(0, 3)->text(), QStringLiteral("3"));
     QCOMPARE(categories->item(0, 1)->text(), QStringLiteral("100"));
     QCOMPARE(accessibilityFindings(progress), QStringList());
+}
+
+// Readiness by category with the estimated score, the most missed questions in order, and the
+// export of every asked question.
+void HistoryTest::progressWindowShowsReadiness()
+{
+    WorkingDirectory dir;
+    makeBank(bankName(), editionSettings().ExamCount, questionRange(6, 3), 3);
+    // Bank text shows as one plain line, cut when long.
+    execute(QStringLiteral("UPDATE %1 SET question = ? WHERE ID = 2").arg(Schema::examTable(1)),
+            {QStringLiteral("<b>Which</b> port\n  does   SSH use?")});
+    execute(QStringLiteral("UPDATE %1 SET question = ? WHERE ID = 3").arg(Schema::examTable(1)),
+            {QStringLiteral("word ").repeated(60)});
+    const History history(historyFile());
+    recordThreeRuns(history);
+
+    menuItem(QStringLiteral("mnuProgress"))->trigger();
+    auto* progress = qobject_cast<ProgressWindow*>(windows().find(QStringLiteral("frmProgress")));
+    QVERIFY(progress && progress->isVisible());
+    auto* readiness =
+        control<QTableWidget>(QStringLiteral("frmProgress"), QStringLiteral("grdReadiness"));
+    QVERIFY(readiness && readiness->isVisible());
+    QStringList headers;
+    for (int c = 0; c < readiness->columnCount(); ++c)
+        headers.append(readiness->horizontalHeaderItem(c)->text());
+    QCOMPARE(headers, (QStringList{"Category", "Questions", "Seen", "Right on latest try",
+                                   "In top box", "Estimated score"}));
+    // Each category holds two questions in every exam. Categories 0 and 1: 1 of 2 seen right,
+    // 500; Category 2: 0 of 1, 0. All: (500 + 500 + 0) / 3 with equal weights = 333.
+    const QString perCategory = QString::number(2 * editionSettings().ExamCount);
+    const QString all = QString::number(6 * editionSettings().ExamCount);
+    QCOMPARE(tableRows(readiness->model()), (QStringList{"Category 0|" + perCategory + "|2|1|0|500",
+                                                         "Category 1|" + perCategory + "|2|1|0|500",
+                                                         "Category 2|" + perCategory + "|1|0|0|0",
+                                                         "All categories|" + all + "|5|2|0|333"}));
+    QCOMPARE(shownText(QStringLiteral("frmProgress"), QStringLiteral("lblEstimatedScore")),
+             QStringLiteral("Estimated score: 333 (pass mark 690)"));
+    QCOMPARE(shownText(QStringLiteral("frmProgress"), QStringLiteral("lblPassMark")),
+             QStringLiteral("Pass mark: 690"));
+    QVERIFY(shownText(QStringLiteral("frmProgress"), QStringLiteral("lblEstimate"))
+                .contains(QStringLiteral("weighted by how many questions the category holds")));
+    QVERIFY(!control<QLabel>(QStringLiteral("frmProgress"), QStringLiteral("lblBankProblem"))
+                 ->isVisible());
+
+    // Most wrong first; wrong as often, the lower share right; then by exam and ID.
+    auto* missed =
+        control<QTableWidget>(QStringLiteral("frmProgress"), QStringLiteral("grdMostMissed"));
+    QVERIFY(missed && missed->isVisible());
+    QCOMPARE(missed->selectionMode(), QAbstractItemView::ExtendedSelection);
+    const QString cut = QStringLiteral("word ").repeated(24).trimmed() + QChar(0x2026);
+    QCOMPARE(
+        tableRows(missed->model()),
+        (QStringList{"Category 1|<b>Which</b> port does SSH use?|3|3", "Category 2|" + cut + "|1|1",
+                     "Category 0|Question 4|1|1", "Category 1|Question 5|1|2"}));
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(missed);
+    QVERIFY(table && table->tableInterface());
+    QCOMPARE(table->tableInterface()->cellAt(0, 1)->text(QAccessible::Name),
+             QStringLiteral("<b>Which</b> port does SSH use?"));
+    QVERIFY(!missed->accessibleDescription().isEmpty());
+    QVERIFY(!readiness->accessibleDescription().isEmpty());
+    QVERIFY(
+        !control<QPushButton>(QStringLiteral("frmProgress"), QStringLiteral("cmdPracticeMissed"))
+             ->isEnabled());
+    QCOMPARE(accessibilityFindings(progress), QStringList());
+
+    // Tab goes through the tables, then the buttons.
+    QApplication::setActiveWindow(progress);
+    QTRY_COMPARE(QApplication::activeWindow(), progress);
+    control<QWidget>(QStringLiteral("frmProgress"), QStringLiteral("grdCategories"))->setFocus();
+    missed->selectRow(0);
+    QStringList order;
+    for (int k = 0; k < 6; ++k) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        order.append(QApplication::focusWidget()->objectName());
+    }
+    QCOMPARE(order, (QStringList{"grdReadiness", "grdMostMissed", "cmdPracticeMissed", "cmdExport",
+                                 "cmdExportQuestions", "cmdClose"}));
+
+    // Export Questions writes every asked question with its category.
+    QHash<QuestionRef, QString> categoryOf;
+    for (int n = 1; n <= editionSettings().ExamCount; ++n)
+        for (int id = 1; id <= 6; ++id)
+            categoryOf.insert({n, id}, QStringLiteral("Category %1").arg((id - 1) % 3));
+    const QString csv = dir.file(QStringLiteral("questions.csv"));
+    ProgressWindow::setExportFileChooser([&] { return csv; });
+    auto* exportQuestions =
+        control<QPushButton>(QStringLiteral("frmProgress"), QStringLiteral("cmdExportQuestions"));
+    QVERIFY(exportQuestions->isEnabled());
+    QCOMPARE(accessibleName(exportQuestions), QStringLiteral("Export Questions"));
+    press(QStringLiteral("frmProgress"), QStringLiteral("cmdExportQuestions"));
+    QFile file(csv);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray written = file.readAll();
+    QCOMPARE(written, askedQuestionsCsv(history.askedQuestions(), categoryOf));
+    QCOMPARE(written.count("\r\n"), 11 + 1); // a header and every asked question
+    // A file that cannot be written is named in one message.
+    QStringList messages;
+    Ops::setMessageBoxHandler([&](const QString& text) {
+        messages.append(text);
+        return int(Ops::Ok);
+    });
+    QVERIFY(QDir().mkdir(dir.file(QStringLiteral("folder.csv"))));
+    QVERIFY(!progress->exportQuestionsTo(dir.file(QStringLiteral("folder.csv"))));
+    QCOMPARE(messages.size(), 1);
+    QVERIFY(messages[0].contains(dir.file(QStringLiteral("folder.csv"))));
+}
+
+// Enter, a double-click or Practice Selected (pressed as a screen reader does) on the most missed
+// table asks the practice screen for the selected questions, in the table's order.
+void HistoryTest::mostMissedStartPracticeOfTheSelected()
+{
+    WorkingDirectory dir;
+    makeBank(bankName(), editionSettings().ExamCount, questionRange(6, 3), 3);
+    recordThreeRuns(History(historyFile()));
+    PracticeStandInPlace standIn;
+
+    menuItem(QStringLiteral("mnuProgress"))->trigger();
+    auto* progress = windows().find(QStringLiteral("frmProgress"));
+    QVERIFY(progress && progress->isVisible());
+    auto* missed =
+        control<QTableWidget>(QStringLiteral("frmProgress"), QStringLiteral("grdMostMissed"));
+    auto* practise =
+        control<QPushButton>(QStringLiteral("frmProgress"), QStringLiteral("cmdPracticeMissed"));
+    QCOMPARE(missed->rowCount(), 4); // IDs 2, 3, 4, 5
+    QCOMPARE(accessibleName(practise), QStringLiteral("Practice Selected"));
+    QApplication::setActiveWindow(progress);
+    QTRY_COMPARE(QApplication::activeWindow(), progress);
+    missed->setFocus();
+
+    // Nothing selected: the button is off and Enter asks nothing.
+    missed->clearSelection();
+    QVERIFY(!practise->isEnabled());
+    QTest::keyClick(missed, Qt::Key_Return);
+    QCOMPARE(PracticeStandIn::asked.size(), 0);
+
+    // Rows 3 and 1 chosen by keys (row 3 first): asked in the table's order.
+    missed->setCurrentCell(3, 0);
+    QTest::keyClick(missed, Qt::Key_Up, Qt::ControlModifier);
+    QTest::keyClick(missed, Qt::Key_Up, Qt::ControlModifier);
+    QTest::keyClick(missed, Qt::Key_Space, Qt::ControlModifier);
+    QCOMPARE(missed->selectionModel()->selectedRows().size(), 2);
+    QVERIFY(practise->isEnabled());
+    QTest::keyClick(missed, Qt::Key_Return);
+    QCOMPARE(PracticeStandIn::asked, (QList<QList<qint64>>{{1, 3, 1, 5}}));
+    QTest::keyClick(missed, Qt::Key_Enter, Qt::KeypadModifier);
+    QCOMPARE(PracticeStandIn::asked.size(), 2);
+    QCOMPARE(PracticeStandIn::asked.last(), (QList<qint64>{1, 3, 1, 5}));
+
+    // A double-click on a row practises that row.
+    const QRect cell = missed->visualRect(missed->model()->index(0, 1));
+    QTest::mouseClick(missed->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(missed->viewport(), Qt::LeftButton, {}, cell.center());
+    QCOMPARE(PracticeStandIn::asked.last(), (QList<qint64>{1, 2}));
+
+    // The button, pressed as a screen reader does; once the practice screen shows, the Progress
+    // window is put away and reads the history afresh when it opens again.
+    missed->selectAll();
+    PracticeStandIn::showOnCall = true;
+    QCOMPARE(PracticeStandIn::asked.size(), 3);
+    QVERIFY(doAccessibleAction(practise, QAccessibleActionInterface::pressAction()));
+    QTRY_COMPARE(PracticeStandIn::asked.size(), 4);
+    QCOMPARE(PracticeStandIn::asked.last(), (QList<qint64>{1, 2, 1, 3, 1, 4, 1, 5}));
+    QVERIFY(windows().find(QStringLiteral("frmPractice"))->isVisible());
+    QVERIFY(!progress->isVisible());
+}
+
+// The practice screen itself takes the selected questions: a session of exactly those, in the
+// table's order.
+void HistoryTest::mostMissedOnThePracticeScreen()
+{
+    WorkingDirectory dir;
+    makeBank(bankName(), editionSettings().ExamCount, questionRange(6, 3), 3);
+    recordThreeRuns(History(historyFile()));
+    Ops::setMessageBoxHandler([](const QString&) { return int(Ops::Yes); });
+
+    menuItem(QStringLiteral("mnuProgress"))->trigger();
+    auto* missed =
+        control<QTableWidget>(QStringLiteral("frmProgress"), QStringLiteral("grdMostMissed"));
+    QCOMPARE(missed->rowCount(), 4); // IDs 2, 3, 4, 5
+    missed->setFocus();
+    missed->setCurrentCell(3, 0);
+    missed->selectionModel()->select(missed->model()->index(0, 0),
+                                     QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QTest::keyClick(missed, Qt::Key_Return);
+
+    auto* practice = qobject_cast<PracticeScreen*>(windows().find(QStringLiteral("frmPractice")));
+    QVERIFY(practice && practice->isVisible());
+    const PracticeSession& session = PracticeRun::instance().session();
+    QCOMPARE(session.count(), 2);
+    QCOMPARE(session.item(0).question.ref, (QuestionRef{1, 2}));
+    QCOMPARE(session.item(1).question.ref, (QuestionRef{1, 5}));
+    QVERIFY(!windows().find(QStringLiteral("frmProgress"))->isVisible());
+    practice->endNow();
+    QVERIFY(!PracticeRun::instance().active());
+}
+
+void HistoryTest::progressWindowWorksWhenTheBankCannotBeRead_data()
+{
+    QTest::addColumn<QString>("bank"); // what stands in the bank's place
+    QTest::newRow("no bank") << "none";
+    QTest::newRow("not a database") << "text";
+    QTest::newRow("no exam tables") << "empty database";
+}
+
+// A bank that cannot be read leaves readiness and the most missed questions empty with one line
+// that says why; the attempts, both exports and the rest of the window work as ever, and no
+// message interrupts.
+void HistoryTest::progressWindowWorksWhenTheBankCannotBeRead()
+{
+    QFETCH(QString, bank);
+    WorkingDirectory dir;
+    if (bank == QLatin1String("text")) {
+        writeFile(bankName(), QByteArray("Not a question bank.\n").repeated(100));
+    } else if (bank == QLatin1String("empty database")) {
+        makeBank(bankName(), editionSettings().ExamCount, questionRange(6, 3), 3);
+        for (int n = 1; n <= editionSettings().ExamCount; ++n)
+            execute(QStringLiteral("DROP TABLE %1").arg(Schema::examTable(n)));
+    }
+    const History history(historyFile());
+    recordThreeRuns(history);
+    QStringList messages;
+    Ops::setMessageBoxHandler([&](const QString& text) {
+        messages.append(text);
+        return int(Ops::Ok);
+    });
+
+    QVERIFY(windows().show(QStringLiteral("frmProgress")));
+    auto* progress = qobject_cast<ProgressWindow*>(windows().find(QStringLiteral("frmProgress")));
+    QVERIFY(progress && progress->isVisible());
+    QCOMPARE(messages, QStringList());
+    QCOMPARE(control<QTableView>(QStringLiteral("frmProgress"), QStringLiteral("grdAttempts"))
+                 ->model()
+                 ->rowCount(),
+             3);
+    auto* problem =
+        control<QLabel>(QStringLiteral("frmProgress"), QStringLiteral("lblBankProblem"));
+    QVERIFY(problem->isVisible());
+    QCOMPARE(problem->textFormat(), Qt::PlainText);
+    QVERIFY2(problem->text().startsWith(QStringLiteral(
+                 "Readiness and the most missed questions need the question bank, which could "
+                 "not be read: ")),
+             qPrintable(problem->text()));
+    QVERIFY2(!problem->text().contains(u'\n'), qPrintable(problem->text()));
+    QCOMPARE(control<QTableWidget>(QStringLiteral("frmProgress"), QStringLiteral("grdReadiness"))
+                 ->rowCount(),
+             0);
+    QCOMPARE(control<QTableWidget>(QStringLiteral("frmProgress"), QStringLiteral("grdMostMissed"))
+                 ->rowCount(),
+             0);
+    QVERIFY(
+        !control<QPushButton>(QStringLiteral("frmProgress"), QStringLiteral("cmdPracticeMissed"))
+             ->isEnabled());
+    QCOMPARE(accessibilityFindings(progress), QStringList());
+
+    // Both exports work; the asked questions go without their categories.
+    const QString attemptsFile = dir.file(QStringLiteral("progress.csv"));
+    const QString questionsFile = dir.file(QStringLiteral("questions.csv"));
+    QVERIFY(progress->exportTo(attemptsFile));
+    QVERIFY(progress->exportQuestionsTo(questionsFile));
+    QFile written(questionsFile);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(written.readAll(), askedQuestionsCsv(history.askedQuestions(), {}));
+    QCOMPARE(messages, QStringList());
+
+    press(QStringLiteral("frmProgress"), QStringLiteral("cmdClose"));
+    QVERIFY(!progress->isVisible());
+    QVERIFY(windows().find(QStringLiteral("Form1"))->isVisible());
 }
 
 QTEST_MAIN(HistoryTest)
