@@ -2,7 +2,8 @@
 # Takes the README's screenshots of tavro_pro on a real X server (Xvfb with a window manager):
 # the display tests' road of an exam writes a PNG of each main screen, the road of questions with
 # fewer choices one of a three-choice and of a true/false question, the practice road those of a
-# new session's choice, the feedback after Check and a session's result, and they are copied into
+# new session's choice, the feedback after Check, a session's result and the Progress window's
+# readiness and most missed questions, and they are copied into
 # docs/screenshots/. Being taken from the real display, they show what a candidate sees.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -16,7 +17,8 @@ trap 'rm -rf "$shots"' EXIT
 /usr/bin/python3 tests/display/choices_road.py --bin-dir build/bin \
     --bank-tool build/tools/tavro_bank --screenshots "$shots/pro"
 /usr/bin/python3 tests/display/practice_road.py --bin-dir build/bin \
-    --bank-tool build/tools/tavro_bank --banks banks --screenshots "$shots/pro"
+    --bank-tool build/tools/tavro_bank --banks banks --history-maker build/tests/crash_driver \
+    --screenshots "$shots/pro"
 mkdir -p docs/screenshots
 for shot in "$shots"/pro/*.png; do
     # An 8-bit palette keeps the pictures small in the repository.

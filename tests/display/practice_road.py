@@ -20,7 +20,8 @@ Every window must be mapped, usable, on the screen, not blank, laid out and read
 reader; after each Check the feedback must say right or wrong, the correct answer and the
 explanation, and the result must read "Right: R of N" with R the questions the feedback called
 right. With --screenshots, the mouse session writes practice-session.png, practice-feedback.png
-and practice-result.png.
+and practice-result.png, and the Progress window with its readiness and most missed questions
+progress-readiness.png.
 
 With --orca, one session is taken by keys with the Orca screen reader listening instead (see
 orca_road.py), and what it speaks is checked: the question ("Question 1 of 3" and its first line),
@@ -250,6 +251,28 @@ class PracticeRoad(road.Road):
         self.desk.key("Escape")
         return f"{count} due questions asked, none due after"
 
+    def most_missed(self):
+        """Review > Progress...: readiness with the estimated score and the most missed
+        questions; the first of those, clicked and Enter pressed, is asked in a session of its
+        own."""
+        self.menu("Review", "Progress...")
+        progress = self.look("Progress", texts=["Readiness", "Most missed", "Estimated score: ",
+                                                "Pass mark: 690"])
+        self.shoot("progress-readiness.png")
+        table = find(progress, role="table", name="Most missed questions")
+        cell = find(table, role="table cell")
+        self.desk.click_at(*d.centre(cell))
+        wait_for("the first most missed question selected",
+                 lambda: d.has_state(cell, pyatspi().STATE_SELECTED))
+        self.desk.key("Return")
+        screen = self.look(PRACTICE, maximised=True, texts=["Question 1 of 1"])
+        self.end(screen)
+        result = self.look(RESULT, maximised=True, texts=[" of 1 ("])
+        self.activate(find(result, role="push button", name="Close"))
+        self.program.no_window(RESULT)
+        self.look(MAIN, maximised=True)
+        return "the most missed question practised"
+
     def resume_after_kill(self, restart):
         """A session of three questions, two answered and moved off, the program killed: its
         next start offers the session, and Yes takes it up at the third question with the
@@ -328,6 +351,11 @@ def run_roads(args, work):
                 began = time.monotonic()
                 line = PracticeRoad(desk, program, args.screenshots, by).session(count, checked)
                 print(f"practice road: by {by}, {count} questions: {line!r} "
+                      f"({time.monotonic() - began:.0f} s)", flush=True)
+            if args.history_maker:
+                began = time.monotonic()
+                line = PracticeRoad(desk, program, args.screenshots, "mouse").most_missed()
+                print(f"practice road: readiness and {line} "
                       f"({time.monotonic() - began:.0f} s)", flush=True)
             began = time.monotonic()
             road = PracticeRoad(desk, program, args.screenshots, "mouse")
