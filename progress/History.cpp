@@ -888,15 +888,16 @@ QVector<QuestionStanding> dueOf(const QVector<QuestionStanding>& all, QDate toda
 namespace {
 
 // The due questions of some exams (%1: a placeholder for each exam table), read through the index
-// on the day each is due: only the due part of it is walked.
+// on the day each is due: only the due part of it is walked, in the order wanted. (The "+" keeps
+// the engine from the primary key, which would have it read every question of the exams.)
 const QString countDue =
-    QStringLiteral("SELECT count(*) FROM question_standing WHERE due <= ? AND exam_table IN (%1)");
+    QStringLiteral("SELECT count(*) FROM question_standing WHERE due <= ? AND +exam_table IN (%1)");
 const QString selectDue =
     QStringLiteral("SELECT exam_table, question_id FROM question_standing "
-                   "WHERE due <= ? AND exam_table IN (%1) ORDER BY due, exam_table, question_id "
+                   "WHERE due <= ? AND +exam_table IN (%1) ORDER BY due, exam_table, question_id "
                    "LIMIT ?");
 const QString selectNextDue =
-    QStringLiteral("SELECT min(due) FROM question_standing WHERE due > ? AND exam_table IN (%1)");
+    QStringLiteral("SELECT min(due) FROM question_standing WHERE due > ? AND +exam_table IN (%1)");
 
 /// Runs one of the statements above for `today` and `exams`, then `more` values.
 void runDue(QSqlQuery& query, const QString& sql, QDate today, const QVector<int>& exams,

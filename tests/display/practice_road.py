@@ -67,20 +67,6 @@ class PracticeRoad(road.Road):
         super().__init__(desk, program, "pro", shots, by=by)
         self.seen.add("main")  # the main window's screenshot is the exam road's
 
-    def audit(self, frame, title):
-        """The exam road's audit, less one thing it finds here: a disabled button (Previous
-        on the first question) has no action to a screen reader while it is disabled."""
-        try:
-            super().audit(frame, title)
-        except Failure as failure:
-            findings = str(failure).split(": ", 1)[1].split("; ")
-            disabled = {f"a push button {a.name!r} that cannot be pressed"
-                        for a in d.descendants(frame) if a.getRoleName() == "push button" and
-                        not d.has_state(a, pyatspi().STATE_ENABLED)}
-            left = [f for f in findings if f not in disabled]
-            if left:
-                raise Failure(f"{title!r} to a screen reader: " + "; ".join(left))
-
     def shoot(self, name):
         if self.shots:
             time.sleep(0.3)  # let the last paint reach the server

@@ -144,7 +144,10 @@ class Road:
             elif role in named and not d.normalise(a.name):
                 findings.append(f"a {role} without a name")
             elif role in pressable and not d.actions(a) and \
-                    not state.contains(pyatspi.STATE_READ_ONLY):
+                    not state.contains(pyatspi.STATE_READ_ONLY) and \
+                    not (role == "push button" and not state.contains(pyatspi.STATE_ENABLED)):
+                # A button disabled for now (Practice Selected with nothing selected) offers
+                # no action until it is enabled; a screen reader says it is unavailable.
                 findings.append(f"a {role} {a.name!r} that cannot be pressed")
             elif role == "label" and not d.text_of(a).strip():
                 findings.append("a label whose text a screen reader cannot read")
