@@ -4,6 +4,7 @@
 #include "app/Windows.h"
 #include "practice/PracticeRun.h"
 #include "practice/PracticeScreen.h"
+#include "practice/PracticeState.h"
 #include "progress/History.h"
 #include "shell/Ops.h"
 #include "shell/SharedState.h"
@@ -155,6 +156,8 @@ private slots:
     void cleanup();
 
     void practiceMenuStandsBetweenReviewAndHelp();
+    void anUnfinishedSessionIsOfferedAtTheStart_data();
+    void anUnfinishedSessionIsOfferedAtTheStart();
     void sessionWindowCountsLive_data();
     void sessionWindowCountsLive();
     void sessionWindowAccessKeysAreDistinct();
@@ -236,6 +239,61 @@ void PracticeScreensTest::practiceMenuStandsBetweenReviewAndHelp()
                       Qt::LeftButton);
     QVERIFY(!isShown(newSession));
     QVERIFY(isShown(mainWindow));
+}
+
+void PracticeScreensTest::anUnfinishedSessionIsOfferedAtTheStart_data()
+{
+    QTest::addColumn<bool>("resume");
+    // Before any session of this run: a session kept by an earlier run is in the file.
+    QTest::newRow("No discards it") << false;
+    QTest::newRow("Yes takes it up") << true;
+}
+
+// A session that an earlier run left is offered with its answers and time left; Yes takes it up
+// where it was, No discards it for good.
+void PracticeScreensTest::anUnfinishedSessionIsOfferedAtTheStart()
+{
+    QFETCH(bool, resume);
+    const QString file = PracticeState::fileFor(bankName());
+    {
+        SessionChoice choice;
+        choice.exam = 1;
+        choice.count = 3;
+        choice.minutes = 10;
+        QVector<SessionItem> items(3);
+        for (int k = 0; k < 3; ++k)
+            items[k].question.ref = {1, k + 2};
+        items[0].given = {true, false, false, false};
+        items[1].given = {false, true, true, false};
+        items[1].marked = true;
+        PracticeSession left(choice, items);
+        left.restore(2, 125);
+        PracticeState(file).begin(left);
+    }
+    Ops::setMessageBoxHandler([&](const QString& text) {
+        m_messages.append(text);
+        return int(resume ? Ops::Yes : Ops::No);
+    });
+    QVERIFY(QMetaObject::invokeMethod(windows().window(practice), "offerResume"));
+    QCOMPARE(m_messages, QStringList{QStringLiteral(
+                             "A practice session was not finished: 2 of 3 questions answered. "
+                             "Time left: 00:07:55. Do you want to resume it? No discards it.")});
+    if (!resume) {
+        QVERIFY(!isShown(practice));
+        QVERIFY(!QFile::exists(file));
+        QVERIFY(PracticeRun::instance().interrupted().items.isEmpty());
+        return;
+    }
+    QVERIFY(isShown(practice));
+    QCOMPARE(shownText(practice, QStringLiteral("lblQuestionNumber")),
+             QStringLiteral("Question 3 of 3"));
+    QCOMPARE(session().elapsedSeconds(), 125);
+    QCOMPARE(session().secondsLeft(), 475);
+    QCOMPARE(session().item(1).givenLetters(), QStringLiteral("BC"));
+    QVERIFY(session().item(1).marked);
+    QCOMPARE(session().item(1).question.question, QStringLiteral("Question 3"));
+    screen()->endNow();
+    QCOMPARE(History(History::fileFor(bankName())).attempts().value(0).asked, 3);
 }
 
 // One change made in the session window, and what it leaves.
