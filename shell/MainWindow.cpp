@@ -80,29 +80,24 @@ MainWindow::MainWindow() : Window(QStringLiteral("Form1"))
                     QStringLiteral("&New Practice Session...")),
             &QAction::triggered, this,
             [] { WindowRegistry::instance().show(QStringLiteral("frmPracticeNew")); });
+    // The practice screen runs what these items ask: it starts a session, or says why not.
+    const auto onPracticeScreen = [](const char* method) {
+        return [method] {
+            if (Window* screen = WindowRegistry::instance().window(QStringLiteral("frmPractice")))
+                QMetaObject::invokeMethod(screen, method);
+        };
+    };
     connect(addItem(practice, QStringLiteral("mnuPracticeMistakes"),
                     QStringLiteral("Retake My &Mistakes")),
-            &QAction::triggered, this, [] {
-                // The practice screen starts the session, or says there is nothing to retake.
-                if (Window* screen =
-                        WindowRegistry::instance().window(QStringLiteral("frmPractice")))
-                    QMetaObject::invokeMethod(screen, "retakeMistakes");
-            });
+            &QAction::triggered, this, onPracticeScreen("retakeMistakes"));
     // Questions come back for review when they are due; the count is today's, made as the menu
     // opens.
     QAction* due = addItem(practice, QStringLiteral("mnuPracticeDue"),
                            QStringLiteral("Review &Due Questions"));
-    connect(due, &QAction::triggered, this, [] {
-        if (Window* screen = WindowRegistry::instance().window(QStringLiteral("frmPractice")))
-            QMetaObject::invokeMethod(screen, "reviewDue");
-    });
+    connect(due, &QAction::triggered, this, onPracticeScreen("reviewDue"));
     connect(addItem(practice, QStringLiteral("mnuPracticeDueSize"),
                     QStringLiteral("Due Review &Size...")),
-            &QAction::triggered, this, [] {
-                if (Window* screen =
-                        WindowRegistry::instance().window(QStringLiteral("frmPractice")))
-                    QMetaObject::invokeMethod(screen, "chooseDueLimit");
-            });
+            &QAction::triggered, this, onPracticeScreen("chooseDueLimit"));
     connect(practice, &QMenu::aboutToShow, this, [due] {
         QString caption;
         if (Window* screen = WindowRegistry::instance().window(QStringLiteral("frmPractice")))
