@@ -484,7 +484,7 @@ ProgressWindow::ProgressWindow() : Window(QStringLiteral("frmProgress"))
     m_attemptModel = new AttemptModel(m_attemptTable);
     m_attemptTable->setModel(m_attemptModel);
     setUpTable(m_attemptTable, QStringLiteral("grdAttempts"), QStringLiteral("Attempts"));
-    m_attemptTable->setMinimumSize(420, 200);
+    m_attemptTable->setMinimumSize(420, 160);
     // Columns fit the first rows' contents: measuring a long history row by row costs time.
     m_attemptTable->horizontalHeader()->setResizeContentsPrecision(50);
     m_categoryTable =
@@ -540,7 +540,7 @@ ProgressWindow::ProgressWindow() : Window(QStringLiteral("frmProgress"))
                        "questions it holds, how many you have answered, how many were right on "
                        "your latest try, how many are in the top review box, and the estimated "
                        "score out of 1000."));
-    m_readinessTable->setMinimumSize(320, 110);
+    m_readinessTable->setMinimumSize(320, 50);
     m_readinessTable->setWordWrap(false);
     m_readinessTable->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     m_readinessTable->horizontalHeader()->setStretchLastSection(false);
@@ -571,7 +571,7 @@ ProgressWindow::ProgressWindow() : Window(QStringLiteral("frmProgress"))
         QStringLiteral("The questions you answered wrong most often, most often first. Select "
                        "one or more and press Enter, or Practice Selected, to practise them."));
     m_missedTable->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    m_missedTable->setMinimumSize(320, 110);
+    m_missedTable->setMinimumSize(320, 50);
     m_missedTable->setWordWrap(false);
     m_missedTable->setTextElideMode(Qt::ElideRight);
     m_missedTable->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
@@ -611,31 +611,28 @@ ProgressWindow::ProgressWindow() : Window(QStringLiteral("frmProgress"))
     grid->addWidget(categoryChartHeading, 2, 1);
     grid->addWidget(m_categoryTable, 3, 0);
     grid->addWidget(m_categoryChart, 3, 1, Qt::AlignTop);
-    grid->addWidget(readinessHeading, 4, 0);
+    // Kept low enough for the whole window to fit a small screen: the estimate stands on the
+    // heading's line, the explanation runs under both tables, and Practice Selected stands with
+    // the window's buttons.
+    auto* readinessLine = new QHBoxLayout;
+    readinessLine->addWidget(readinessHeading);
+    readinessLine->addStretch();
+    readinessLine->addWidget(m_estimatedScore);
+    readinessLine->addSpacing(16);
+    readinessLine->addWidget(m_passMark);
+    grid->addLayout(readinessLine, 4, 0);
     grid->addWidget(missedHeading, 4, 1);
     grid->addWidget(m_bankProblem, 5, 0, 1, 2);
-    auto* estimateLine = new QHBoxLayout;
-    estimateLine->addWidget(m_estimatedScore);
-    estimateLine->addStretch();
-    estimateLine->addWidget(m_passMark);
-    auto* readiness = new QVBoxLayout;
-    readiness->addLayout(estimateLine);
-    readiness->addWidget(m_readinessTable, 1);
-    readiness->addWidget(m_estimate);
-    grid->addLayout(readiness, 6, 0);
-    auto* missed = new QVBoxLayout;
-    missed->addWidget(m_missedTable, 1);
-    auto* missedButtons = new QHBoxLayout;
-    missedButtons->addStretch();
-    missedButtons->addWidget(m_practiseMissed);
-    missed->addLayout(missedButtons);
-    grid->addLayout(missed, 6, 1);
+    grid->addWidget(m_readinessTable, 6, 0);
+    grid->addWidget(m_missedTable, 6, 1);
+    grid->addWidget(m_estimate, 7, 0, 1, 2);
     grid->setRowStretch(1, 3);
     grid->setRowStretch(3, 2);
     grid->setRowStretch(6, 2);
     grid->setColumnStretch(0, 1);
     grid->setColumnStretch(1, 1);
     auto* buttons = new QHBoxLayout;
+    buttons->addWidget(m_practiseMissed);
     buttons->addStretch();
     buttons->addWidget(m_export);
     buttons->addWidget(m_exportQuestions);

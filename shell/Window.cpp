@@ -73,8 +73,10 @@ QSize Window::firstSize() const
 {
     QSize size = sizeHint().expandedTo(minimumSizeHint()).expandedTo(minimumSize());
     size = size.expandedTo(smallestWindow).boundedTo(maximumSize());
+    // Room is left for a window manager's frame (its title bar above all), which is not known
+    // before the first show: a window as tall as the screen would have its bottom pushed off.
     if (const QScreen* where = screen())
-        size = size.boundedTo(where->availableGeometry().size());
+        size = size.boundedTo(where->availableGeometry().size() - QSize(16, 64));
     return size;
 }
 
