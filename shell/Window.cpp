@@ -73,10 +73,12 @@ QSize Window::firstSize() const
 {
     QSize size = sizeHint().expandedTo(minimumSizeHint()).expandedTo(minimumSize());
     size = size.expandedTo(smallestWindow).boundedTo(maximumSize());
-    // Room is left for a window manager's frame (its title bar above all), which is not known
-    // before the first show: a window as tall as the screen would have its bottom pushed off.
+    // A window that is not maximised leaves room for a window manager's frame (its title bar
+    // above all), which is not known before the first show: a window as tall as the screen would
+    // have its bottom pushed off. A maximised one takes the whole area from the start.
     if (const QScreen* where = screen())
-        size = size.boundedTo(where->availableGeometry().size() - QSize(16, 64));
+        size = size.boundedTo(where->availableGeometry().size() -
+                              (m_maximized ? QSize() : QSize(16, 64)));
     return size;
 }
 
