@@ -30,7 +30,7 @@ public:
     /// there are none. Throws StoreError.
     int startMistakes();
 
-    /// Where the review schedule stands for the edition's exams today. Throw StoreError.
+    /// Where the review schedule stands for the edition's exams today. Throws StoreError.
     int dueCount();
     /// The first day after today that a question falls due; null when none will.
     QDate nextDue();
