@@ -159,8 +159,22 @@ class Road:
         if findings:
             raise Failure(f"{title!r} to a screen reader: " + "; ".join(findings))
 
-    def layout(self, frame, title):
-        """Every control lies inside its window, shows its whole text, and covers no other."""
+    def layout(self, frame, title, settle=3.0):
+        """Every control lies inside its window, shows its whole text, and covers no other.
+
+        A window that has just been shown or maximised lays itself out again as the window
+        manager and its first texts arrive, and the extents read in between mix two layouts: only
+        what is still wrong once that has settled counts."""
+        deadline = time.monotonic() + settle
+        while True:
+            findings = self.layout_findings(frame)
+            if not findings:
+                return
+            if time.monotonic() > deadline:
+                raise Failure(f"{title!r} laid out badly: " + "; ".join(findings))
+            time.sleep(0.25)
+
+    def layout_findings(self, frame):
         pyatspi = _pyatspi()
         wx, wy, ww, wh = d.extents(frame)
         boxes, findings = [], []
@@ -192,8 +206,7 @@ class Road:
                 if x < ox + ow and ox < x + w and y < oy + oh and oy < y + h:
                     findings.append(f"{what} covers {other}")
             boxes.append((what, (x, y, w, h)))
-        if findings:
-            raise Failure(f"{title!r} laid out badly: " + "; ".join(findings))
+        return findings
 
     def not_blank(self, win):
         def colours():
