@@ -2,9 +2,9 @@
 // file to a new bank.
 #pragma once
 
+#include "bankops/BankExchange.h"
 #include "editions/Edition.h"
 #include "formats/Exchange.h"
-#include "tools/BankExchange.h"
 
 #include <QString>
 

@@ -1,5 +1,5 @@
 // libFuzzer target: the exam source parser of the bank tool, on any bytes.
-#include "tools/BankSource.h"
+#include "bankops/BankSource.h"
 
 #include <QString>
 #include <cstddef>

@@ -1,7 +1,7 @@
 // libFuzzer target: the GIFT reader of the bank tool on any bytes, and the writer on what it reads:
 // written and read again, the questions come back the same.
+#include "bankops/BankSource.h"
 #include "formats/Gift.h"
-#include "tools/BankSource.h"
 
 #include <QString>
 #include <cstddef>

@@ -1,7 +1,7 @@
 // libFuzzer target: the Moodle XML reader on any bytes. Whatever it reads must survive the
 // writer: written and read again, the same questions come back.
+#include "bankops/BankSource.h"
 #include "formats/MoodleXml.h"
-#include "tools/BankSource.h"
 
 #include <QByteArray>
 #include <QString>

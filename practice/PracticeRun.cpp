@@ -1,4 +1,5 @@
 #include "practice/PracticeRun.h"
+#include "shell/BankInUse.h"
 
 #include "editions/Edition.h"
 #include "practice/PracticeBank.h"
@@ -44,7 +45,7 @@ PracticeRun::~PracticeRun() = default;
 
 QString PracticeRun::bankFile()
 {
-    return QString::fromLatin1(editionSettings().DatabaseFile);
+    return BankInUse::file();
 }
 
 PracticeState& PracticeRun::state()

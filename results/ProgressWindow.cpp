@@ -1,4 +1,5 @@
 #include "results/ProgressWindow.h"
+#include "shell/BankInUse.h"
 
 #include "editions/Edition.h"
 #include "practice/PracticeBank.h"
@@ -147,7 +148,7 @@ QString exportFileName(QWidget* parent, const QString& title, const QString& sug
 
 QString historyFile()
 {
-    return History::fileFor(QString::fromLatin1(editionSettings().DatabaseFile));
+    return History::fileFor(BankInUse::file());
 }
 
 /// The beginning of a question as one line: its words, whatever the lines and spaces between
@@ -659,7 +660,7 @@ bool ProgressWindow::load()
     m_takenAt.clear();
     m_timesMade = false;
     m_standings.clear();
-    const History history(History::fileFor(QString::fromLatin1(editionSettings().DatabaseFile)));
+    const History history(History::fileFor(BankInUse::file()));
     // The times are made as rows come in sight: a long history is looked at a screenful at a
     // time.
     Ops::guarded([&] {
@@ -770,7 +771,7 @@ void ProgressWindow::fillReadiness()
         QVector<int> exams;
         for (int n = 1; n <= editionSettings().ExamCount; ++n)
             exams.append(n);
-        Database bank = Database::open(QString::fromLatin1(editionSettings().DatabaseFile));
+        Database bank = Database::open(BankInUse::file());
         const PracticePool pool = PracticeBank::loadPool(bank, exams);
         QVector<BankQuestion> questions;
         questions.reserve(pool.questions.size());

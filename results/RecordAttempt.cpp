@@ -1,4 +1,5 @@
 #include "results/RecordAttempt.h"
+#include "shell/BankInUse.h"
 
 #include "editions/Edition.h"
 #include "results/ComputeScore.h"
@@ -103,7 +104,7 @@ QVector<AskedQuestion> askedQuestions(Database& db, int exam, const ExamSession&
 void RecordAttempt(int exam, const ExamScore& score, const QString& candidate,
                    const QDateTime& takenAt, const ExamSession& session)
 {
-    const QString bank = QString::fromLatin1(editionSettings().DatabaseFile);
+    const QString bank = BankInUse::file();
     Attempt attempt;
     {
         Database db = Database::open(bank);

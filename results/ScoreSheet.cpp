@@ -1,4 +1,5 @@
 #include "results/ScoreSheet.h"
+#include "shell/BankInUse.h"
 
 #include "editions/Edition.h"
 #include "results/RecordAttempt.h"
@@ -161,7 +162,7 @@ ScoreSheet::ScoreSheet() : Window(QStringLiteral("Form3"))
         m_percents[k]->hide();
     }
 
-    const QString file = QString::fromLatin1(editionSettings().DatabaseFile);
+    const QString file = BankInUse::file();
     const char* sources[4] = {"exam1", "exam1", "cat", "cat_scores"};
     for (int i = 0; i < 4; ++i) {
         m_data[i] = new DataSource(QStringLiteral("Data%1").arg(i + 1), this);
@@ -307,7 +308,7 @@ void ScoreSheet::ComputeScoreSheet()
     m_examTime->setText(locale.toString(QTime::currentTime(), QLocale::LongFormat));
 
     const bool computed = Ops::guarded([&] {
-        Database db = Database::open(QString::fromLatin1(editionSettings().DatabaseFile));
+        Database db = Database::open(BankInUse::file());
         m_score = ComputeScore(db, state.ExamMode);
     });
     if (!computed) {
@@ -397,7 +398,7 @@ void ScoreSheet::CmdExit_Click()
     // The answers are cleared for the next exam; a failure is reported, and the next exam
     // clears them again before its draw.
     Ops::guarded([&] {
-        Database db = Database::open(QString::fromLatin1(editionSettings().DatabaseFile));
+        Database db = Database::open(BankInUse::file());
         ResetAnswerFlags(db, state.ExamMode);
     });
     state.QuestionNumber = 0;

@@ -1,4 +1,5 @@
 #include "results/WrongAnswerReview.h"
+#include "shell/BankInUse.h"
 
 #include "editions/Edition.h"
 #include "results/ScoreStatements.h"
@@ -75,7 +76,7 @@ WrongAnswerReview::WrongAnswerReview(int exam)
                                     QStringLiteral("Category:"), this);
 
     m_questionData = new DataSource(QStringLiteral("QuestionData"), this);
-    m_questionData->setDatabaseName(QString::fromLatin1(editionSettings().DatabaseFile));
+    m_questionData->setDatabaseName(BankInUse::file());
     m_questionData->setConnect(bankConnectString());
     m_questionData->setRecordSource(QStringLiteral("ssql"));
     m_questionData->setReadOnly(true);

@@ -1,4 +1,5 @@
 #include "review/KeyReview.h"
+#include "shell/BankInUse.h"
 
 #include "editions/Edition.h"
 #include "shell/Clock.h"
@@ -94,7 +95,7 @@ KeyReview::KeyReview(int exam) : Window(QStringLiteral("Form1%1").arg(exam)), m_
     header->addWidget(m_picture1);
 
     m_questionData = new DataSource(QStringLiteral("QuestionData"), this);
-    m_questionData->setDatabaseName(QString::fromLatin1(editionSettings().DatabaseFile));
+    m_questionData->setDatabaseName(BankInUse::file());
     m_questionData->setConnect(bankConnectString());
     m_questionData->setRecordSource(Schema::keyTable(exam));
     // A key may hold many thousands of questions: the review reads them one at a time.

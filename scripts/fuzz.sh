@@ -58,7 +58,7 @@ PY
 
 for target in ${FUZZ_TARGETS:-exam_source moodle_xml gift bank_file aiken csv qti_item qti_package}; do
     clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -I"$root" \
-        fuzz/fuzz_$target.cpp tools/BankSource.cpp formats/Exchange.cpp formats/HtmlText.cpp \
+        fuzz/fuzz_$target.cpp bankops/BankSource.cpp formats/Exchange.cpp formats/HtmlText.cpp \
         formats/MoodleXml.cpp formats/Gift.cpp formats/Aiken.cpp formats/Csv.cpp \
         formats/Qti.cpp store/Schema.cpp store/Database.cpp \
         store/BankGuard.cpp store/SafeFile.cpp \

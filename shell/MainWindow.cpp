@@ -1,4 +1,5 @@
 #include "shell/MainWindow.h"
+#include "shell/BankInUse.h"
 
 #include "editions/Edition.h"
 #include "shell/AppInfo.h"
@@ -141,7 +142,7 @@ void MainWindow::startExam(int n)
     // A bank that cannot serve the exam is reported before anything starts, so the candidate
     // does not type a name for an exam that cannot open.
     const bool usable = Ops::guarded([n] {
-        Database db = Database::open(QString::fromLatin1(editionSettings().DatabaseFile));
+        Database db = Database::open(BankInUse::file());
         Schema::requireExamTables(db, n);
     });
     if (!usable)
@@ -151,7 +152,7 @@ void MainWindow::startExam(int n)
     // of a run draws as quickly as later ones. A failure here is left to the draw to report.
     QTimer::singleShot(0, this, [n] {
         try {
-            Database db = Database::open(QString::fromLatin1(editionSettings().DatabaseFile));
+            Database db = Database::open(BankInUse::file());
             Schema::readIdsAhead(db, n);
         } catch (const StoreError&) {
         }
@@ -164,7 +165,7 @@ void MainWindow::startReview(int n)
     if (n < 1 || n > editionSettings().ExamCount)
         return;
     const bool usable = Ops::guarded([n] {
-        Database db = Database::open(QString::fromLatin1(editionSettings().DatabaseFile));
+        Database db = Database::open(BankInUse::file());
         Schema::requireKeyTable(db, n);
     });
     if (!usable)

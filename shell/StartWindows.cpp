@@ -1,4 +1,5 @@
 #include "shell/StartWindows.h"
+#include "shell/BankInUse.h"
 
 #include "editions/Edition.h"
 #include "shell/AppInfo.h"
@@ -159,7 +160,7 @@ SplashWindow::SplashWindow() : Window(QStringLiteral("frmSplash"))
     qApp->installEventFilter(this);
 
     m_data1 = new DataSource(QStringLiteral("Data1"), this);
-    m_data1->setDatabaseName(QString::fromLatin1(editionSettings().DatabaseFile));
+    m_data1->setDatabaseName(BankInUse::file());
     m_data1->setConnect(bankConnectString());
     m_data1->setRecordSource(QStringLiteral("Test Information"));
     // The splash only shows the record: what is typed closes it and is never stored.

@@ -1,4 +1,5 @@
 #include "taking/DrawQuestionSet.h"
+#include "shell/BankInUse.h"
 
 #include "editions/Edition.h"
 #include "shell/Ops.h"
@@ -25,9 +26,7 @@ const QString tooSmall = QStringLiteral("Request is greated than the total numbe
 DrawOutcome DrawQuestionSet(int& count, const DrawOptions& options)
 {
     const int examNumber = sharedState().ExamMode;
-    const QString fileName = options.fileName.isEmpty()
-                                 ? QString::fromLatin1(editionSettings().DatabaseFile)
-                                 : options.fileName;
+    const QString fileName = options.fileName.isEmpty() ? BankInUse::file() : options.fileName;
     Database db = Database::open(fileName);
     DrawOutcome outcome = DrawOutcome::Drawn;
     QString message;

@@ -1,4 +1,5 @@
 #include "taking/ExamScreen.h"
+#include "shell/BankInUse.h"
 
 #include "editions/Edition.h"
 #include "shell/Clock.h"
@@ -188,7 +189,7 @@ ExamScreen::ExamScreen() : Window(QStringLiteral("Form211"))
     m_timer->setObjectName(QStringLiteral("Timer1"));
 
     // The record sources: the drawn questions, and the shown-answer table.
-    const QString file = QString::fromLatin1(editionSettings().DatabaseFile);
+    const QString file = BankInUse::file();
     const QString connectString =
         edition().traits.examConnectWithoutPwdKey ? bankConnectStringShort() : bankConnectString();
     m_questionData = new DataSource(QStringLiteral("QuestionData"), this);
@@ -245,7 +246,7 @@ bool ExamScreen::load()
     int drawSize = editionSettings().DrawSize;
     DrawOutcome outcome = DrawOutcome::CannotFinish;
     const bool opened = Ops::guarded([&] {
-        Database db = Database::open(QString::fromLatin1(editionSettings().DatabaseFile));
+        Database db = Database::open(BankInUse::file());
         ResetAnswerFlags(db, exam);
         db.close();
         outcome = DrawQuestionSet(drawSize);
@@ -360,7 +361,7 @@ void ExamScreen::Picture1_Click()
 void ExamScreen::Command1_Click()
 {
     const bool stored = Ops::guarded([this] {
-        Database db = Database::open(QString::fromLatin1(editionSettings().DatabaseFile));
+        Database db = Database::open(BankInUse::file());
         db.execute(QStringLiteral("delete from showans;"));
         Recordset shown =
             m_data1->database().openRecordset(QStringLiteral("showans"), RecordsetKind::Dynaset);

@@ -1,4 +1,5 @@
 #include "taking/ShowAnswerWindow.h"
+#include "shell/BankInUse.h"
 
 #include "editions/Edition.h"
 #include "shell/Clock.h"
@@ -61,7 +62,7 @@ ShowAnswerWindow::ShowAnswerWindow() : Window(QStringLiteral("Form5"))
     header->addStretch();
     header->addWidget(m_clock);
 
-    const QString file = QString::fromLatin1(editionSettings().DatabaseFile);
+    const QString file = BankInUse::file();
     m_data1 = new DataSource(QStringLiteral("Data1"), this);
     m_data1->setDatabaseName(file);
     m_data1->setConnect(edition().traits.examConnectWithoutPwdKey ? bankConnectStringShort()

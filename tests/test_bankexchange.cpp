@@ -1,14 +1,14 @@
 // Questions in and out of a bank through Moodle XML and GIFT, and the check of a bank: what an
 // import writes and refuses, round trips through both formats, and the check's findings.
+#include "bankops/BankBuilder.h"
+#include "bankops/BankCheck.h"
+#include "bankops/BankExchange.h"
+#include "bankops/BankSource.h"
 #include "formats/HtmlText.h"
 #include "store/Database.h"
 #include "store/Limits.h"
 #include "store/Schema.h"
 #include "tests/support/TestSupport.h"
-#include "tools/BankBuilder.h"
-#include "tools/BankCheck.h"
-#include "tools/BankExchange.h"
-#include "tools/BankSource.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>

@@ -1,9 +1,9 @@
 // The bank tool: the sample banks it builds from banks/, and its report of mistakes in a source.
+#include "bankops/BankBuilder.h"
+#include "bankops/BankSource.h"
 #include "store/Database.h"
 #include "store/Schema.h"
 #include "tests/support/TestSupport.h"
-#include "tools/BankBuilder.h"
-#include "tools/BankSource.h"
 
 #include <QCryptographicHash>
 #include <QDir>

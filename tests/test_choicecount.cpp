@@ -2,6 +2,7 @@
 // question's own choices only, scoring never counts the others, and the bank check reports a
 // question whose choices are not two to four leading ones.
 #include "app/Windows.h"
+#include "bankops/BankCheck.h"
 #include "editions/Edition.h"
 #include "results/ScoreStatements.h"
 #include "shell/SharedState.h"
@@ -12,7 +13,6 @@
 #include "tests/support/AccessibleSupport.h"
 #include "tests/support/ScreenSupport.h"
 #include "tests/support/TestSupport.h"
-#include "tools/BankCheck.h"
 
 #include <QAction>
 #include <QApplication>

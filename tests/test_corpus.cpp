@@ -2,8 +2,8 @@
 // suites and format samples (tests/data/corpus, their sources and licences in SOURCES.md), each
 // read as the bank tool reads it. expected.tsv says how many questions each file gives and why the
 // others are left out; every kept question must be one the programs can show.
+#include "bankops/BankExchange.h"
 #include "formats/SourceError.h"
-#include "tools/BankExchange.h"
 
 #include <QDir>
 #include <QFile>

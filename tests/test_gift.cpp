@@ -1,9 +1,9 @@
 // GIFT import and export of the bank tool: what the reader makes of Moodle's plain-text question
 // format, which questions it leaves out and why, its report of mistakes, and the writer's output
 // reading back as the same questions.
+#include "bankops/BankSource.h"
 #include "formats/Gift.h"
 #include "store/Limits.h"
-#include "tools/BankSource.h"
 
 #include <QTest>
 

@@ -1,8 +1,8 @@
 // Moodle XML quiz files: what the reader makes of questions, categories, texts and pictures,
 // which questions it skips and why, its report of broken files, and the writer's output.
+#include "bankops/BankSource.h"
 #include "formats/MoodleXml.h"
 #include "store/Limits.h"
-#include "tools/BankSource.h"
 
 #include <QTest>
 #include <QXmlStreamReader>

@@ -1,11 +1,11 @@
 // tavro_bank: builds question bank files from their readable sources in banks/, imports and
 // exports questions in the exchange formats of learning platforms, and checks a bank.
+#include "bankops/BankBuilder.h"
+#include "bankops/BankCheck.h"
+#include "bankops/BankExchange.h"
+#include "bankops/BankSource.h"
 #include "editions/Edition.h"
 #include "store/StoreError.h"
-#include "tools/BankBuilder.h"
-#include "tools/BankCheck.h"
-#include "tools/BankExchange.h"
-#include "tools/BankSource.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>

@@ -1,10 +1,10 @@
-#include "tools/BankBuilder.h"
+#include "bankops/BankBuilder.h"
 
+#include "bankops/BankSource.h"
 #include "shell/Exhibit.h"
 #include "store/Database.h"
 #include "store/SafeFile.h"
 #include "store/Schema.h"
-#include "tools/BankSource.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "tools/BankSource.h"
+#include "bankops/BankSource.h"
 
 #include "store/SafeFile.h"
 #include "store/Schema.h"

@@ -1,5 +1,7 @@
-#include "tools/BankExchange.h"
+#include "bankops/BankExchange.h"
 
+#include "bankops/BankBuilder.h"
+#include "bankops/BankSource.h"
 #include "formats/Aiken.h"
 #include "formats/Csv.h"
 #include "formats/Gift.h"
@@ -10,8 +12,6 @@
 #include "store/Limits.h"
 #include "store/SafeFile.h"
 #include "store/Schema.h"
-#include "tools/BankBuilder.h"
-#include "tools/BankSource.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -1,5 +1,6 @@
-#include "tools/BankCheck.h"
+#include "bankops/BankCheck.h"
 
+#include "bankops/BankSource.h"
 #include "shell/Exhibit.h"
 #include "store/AnswerFlags.h"
 #include "store/Database.h"
@@ -7,7 +8,6 @@
 #include "store/SafeFile.h"
 #include "store/Schema.h"
 #include "store/StoreError.h"
-#include "tools/BankSource.h"
 
 #include <QBuffer>
 #include <QDir>
