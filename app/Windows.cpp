@@ -1,5 +1,6 @@
 #include "app/Windows.h"
 
+#include "banklibrary/Register.h"
 #include "practice/Register.h"
 #include "results/Register.h"
 #include "review/Register.h"
@@ -13,4 +14,5 @@ void registerAllWindows()
     registerResultsWindows();
     registerReviewWindows();
     registerPracticeWindows();
+    registerBankLibraryWindows();
 }

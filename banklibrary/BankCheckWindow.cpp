@@ -1,0 +1,5 @@
+#include "banklibrary/BankCheckWindow.h"
+
+BankCheckWindow::BankCheckWindow() : Window(QStringLiteral("frmBankCheck"))
+{
+}

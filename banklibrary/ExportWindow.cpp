@@ -1,0 +1,5 @@
+#include "banklibrary/ExportWindow.h"
+
+ExportWindow::ExportWindow() : Window(QStringLiteral("frmExportQuestions"))
+{
+}

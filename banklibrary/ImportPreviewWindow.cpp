@@ -1,0 +1,5 @@
+#include "banklibrary/ImportPreviewWindow.h"
+
+ImportPreviewWindow::ImportPreviewWindow() : Window(QStringLiteral("frmImportPreview"))
+{
+}

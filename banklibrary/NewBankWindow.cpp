@@ -1,0 +1,5 @@
+#include "banklibrary/NewBankWindow.h"
+
+NewBankWindow::NewBankWindow() : Window(QStringLiteral("frmNewBank"))
+{
+}

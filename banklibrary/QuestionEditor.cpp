@@ -1,0 +1,5 @@
+#include "banklibrary/QuestionEditor.h"
+
+QuestionEditor::QuestionEditor() : Window(QStringLiteral("frmQuestionEditor"))
+{
+}

@@ -1,0 +1,4 @@
+#pragma once
+
+/// Adds the bank library's windows to the window registry.
+void registerBankLibraryWindows();
