@@ -1,7 +1,9 @@
 // Start-up of both programs: the edition is whichever one this program was linked with.
 #include "app/Windows.h"
+#include "banklibrary/BankChoice.h"
 #include "practice/Register.h"
 #include "shell/AppInfo.h"
+#include "shell/Ops.h"
 #include "shell/Window.h"
 #include "shell/WindowRegistry.h"
 #include "store/Database.h"
@@ -45,8 +47,12 @@ int main(int argc, char* argv[])
     Database::KeepOpen keepBankOpen;
 
     registerAllWindows();
+    // The bank chosen in the last run, when it is still there and usable.
+    const QString bankNote = openRememberedBank();
     WindowRegistry& windows = WindowRegistry::instance();
     windows.show(QStringLiteral("Form1"));
+    if (!bankNote.isEmpty())
+        QTimer::singleShot(0, &app, [bankNote] { Ops::messageBox(bankNote); });
     // Once the main window is up: a practice session that an earlier run left unfinished.
     QTimer::singleShot(0, &app, [] { offerUnfinishedPractice(); });
     // Painting waits for the event loop, so the watch begins in time.

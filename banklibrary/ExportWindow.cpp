@@ -1,5 +1,174 @@
 #include "banklibrary/ExportWindow.h"
 
+#include "banklibrary/ExchangeFileDialogs.h"
+#include "bankops/BankExchange.h"
+#include "editions/Edition.h"
+#include "formats/SourceError.h"
+#include "shell/BankInUse.h"
+#include "shell/Controls.h"
+#include "shell/Ops.h"
+#include "shell/WindowRegistry.h"
+#include "store/StoreError.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+struct Format {
+    ExchangeFormat format;
+    const char* name;
+    const char* suffix; ///< proposed for the file, without the dot
+};
+
+// The most notes a message lists; the rest are counted.
+constexpr int listedNotes = 10;
+
+const Format formats[] = {{ExchangeFormat::MoodleXml, "Moodle XML", "xml"},
+                          {ExchangeFormat::Gift, "GIFT", "gift"},
+                          {ExchangeFormat::Aiken, "Aiken", "txt"},
+                          {ExchangeFormat::Csv, "CSV", "csv"},
+                          {ExchangeFormat::Qti, "QTI package", "zip"}};
+
+QPushButton* button(const QString& name, const QString& caption, QWidget* parent)
+{
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(name);
+    b->setAccessibleName(plainWords(caption));
+    return b;
+}
+
+} // namespace
+
 ExportWindow::ExportWindow() : Window(QStringLiteral("frmExportQuestions"))
 {
+    setWindowTitle(QStringLiteral("Export Questions"));
+    setDialog(true);
+
+    m_exam = new QComboBox(this);
+    m_exam->setObjectName(QStringLiteral("cboExam"));
+    m_exam->setAccessibleName(QStringLiteral("Exam"));
+    for (int n = 1; n <= editionSettings().ExamCount; ++n)
+        m_exam->addItem(QStringLiteral("Exam %1").arg(n), n);
+    auto* examCaption = makeLabel(QStringLiteral("lblExam"), QStringLiteral("E&xam:"), this);
+    examCaption->setBuddy(m_exam);
+
+    m_format = new QComboBox(this);
+    m_format->setObjectName(QStringLiteral("cboFormat"));
+    m_format->setAccessibleName(QStringLiteral("Format"));
+    for (int i = 0; i < int(std::size(formats)); ++i)
+        m_format->addItem(QString::fromLatin1(formats[i].name), i);
+    auto* formatCaption = makeLabel(QStringLiteral("lblFormat"), QStringLiteral("&Format:"), this);
+    formatCaption->setBuddy(m_format);
+
+    m_export = button(QStringLiteral("cmdExport"), QStringLiteral("&Export..."), this);
+    m_export->setDefault(true);
+    m_close = button(QStringLiteral("cmdClose"), QStringLiteral("&Close"), this);
+
+    auto* fields = new QGridLayout;
+    fields->addWidget(examCaption, 0, 0);
+    fields->addWidget(m_exam, 0, 1);
+    fields->addWidget(formatCaption, 1, 0);
+    fields->addWidget(m_format, 1, 1);
+    fields->setColumnStretch(1, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(m_export);
+    buttons->addWidget(m_close);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(fields);
+    layout->addStretch();
+    layout->addLayout(buttons);
+    setMinimumWidth(340);
+
+    setTabOrder(m_exam, m_format);
+    setTabOrder(m_format, m_export);
+    setTabOrder(m_export, m_close);
+
+    // Escape closes the window from anywhere in it.
+    auto* escape = new QAction(this);
+    escape->setShortcut(Qt::Key_Escape);
+    escape->setShortcutContext(Qt::WindowShortcut);
+    addAction(escape);
+    connect(escape, &QAction::triggered, this, &ExportWindow::closeRequested);
+
+    connect(m_export, &QPushButton::clicked, this, &ExportWindow::exportExam);
+    connect(m_close, &QPushButton::clicked, this, &ExportWindow::closeRequested);
+}
+
+void ExportWindow::exportExam()
+{
+    const int exam = m_exam->currentData().toInt();
+    const Format& format = formats[m_format->currentData().toInt()];
+    const QString suffix = QString::fromLatin1(format.suffix);
+    const QString proposed = QStringLiteral("%1-exam%2.%3")
+                                 .arg(QFileInfo(BankInUse::file()).completeBaseName())
+                                 .arg(exam)
+                                 .arg(suffix);
+    const QString path = ExchangeFileDialogs::saveFile(
+        this, QStringLiteral("Export Questions"),
+        QStringLiteral("%1 (*.%2)").arg(QString::fromLatin1(format.name), suffix), proposed,
+        suffix);
+    if (path.isEmpty())
+        return;
+    const auto failed = [](const QString& why) {
+        Ops::messageBox(QStringLiteral("The questions were not exported: %1").arg(why),
+                        Ops::Buttons::Ok, Ops::Icon::Warning);
+    };
+    QStringList notes;
+    qsizetype count = 0;
+    try {
+        // The bank's pictures are read from its folder, the working directory.
+        const QVector<ExchangeQuestion> questions =
+            exportQuestions(BankInUse::path(), exam, &notes);
+        if (questions.isEmpty()) {
+            Ops::messageBox(
+                QStringLiteral("Exam %1 has no questions; nothing was exported.").arg(exam));
+            return;
+        }
+        writeExchangeFile(questions, path, format.format, &notes);
+        count = questions.size();
+    } catch (const SourceError& e) {
+        failed(e.message());
+        return;
+    } catch (const StoreError& e) {
+        failed(e.message());
+        return;
+    }
+    QString text = QStringLiteral("Exported %1 of exam %2 to %3.")
+                       .arg(counted(count, QStringLiteral("question"), QStringLiteral("questions")))
+                       .arg(exam)
+                       .arg(QDir::toNativeSeparators(path));
+    if (!notes.isEmpty()) {
+        text += QStringLiteral("\n\n") + notes.mid(0, listedNotes).join(u'\n');
+        if (notes.size() > listedNotes)
+            text += QStringLiteral("\n(%1 more not listed)").arg(notes.size() - listedNotes);
+    }
+    Ops::messageBox(text);
+}
+
+void ExportWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        // Enter presses the button that has the focus, and Export from anywhere else.
+        auto* focused = qobject_cast<QPushButton*>(focusWidget());
+        (focused ? focused : m_export)->click();
+        return;
+    }
+    Window::keyPressEvent(event);
+}
+
+void ExportWindow::closeRequested()
+{
+    WindowRegistry& windows = WindowRegistry::instance();
+    windows.unload(objectName());
+    windows.show(QStringLiteral("Form1"));
 }

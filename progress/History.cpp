@@ -128,6 +128,7 @@ const QString upsertSetting = QStringLiteral(R"(
     INSERT INTO setting (name, value) VALUES (?, ?)
     ON CONFLICT (name) DO UPDATE SET value = excluded.value)");
 const QString dueLimitName = QStringLiteral("due_review_limit");
+const QString passMarkName = QStringLiteral("pass_mark");
 
 // The attempts as they are stored; newest first is put in order by the reader (see attempts()),
 // or by the engine with the order below when the file holds a time that is not a text.
@@ -542,20 +543,29 @@ qint64 History::record(const Attempt& attempt) const
     return id;
 }
 
-void History::setDueLimit(int limit) const
+void History::setWholeSetting(const QString& name, int value, const QString& unchanged) const
 {
     QString reason;
     if (!writeTransaction(
             m_path,
             [&](QSqlDatabase& db, QString& why) {
                 QSqlQuery query(db);
-                return run(query, upsertSetting, {dueLimitName, limit}, why);
+                return run(query, upsertSetting, {name, value}, why);
             },
             reason))
-        throw StoreError(
-            QStringLiteral("The progress history \"%1\" could not be written: %2 The number of "
-                           "questions in a due review is not changed.")
-                .arg(m_path, sentence(reason)));
+        throw StoreError(QStringLiteral("The progress history \"%1\" could not be written: %2 %3")
+                             .arg(m_path, sentence(reason), unchanged));
+}
+
+void History::setDueLimit(int limit) const
+{
+    setWholeSetting(dueLimitName, limit,
+                    QStringLiteral("The number of questions in a due review is not changed."));
+}
+
+void History::setPassMark(int mark) const
+{
+    setWholeSetting(passMarkName, mark, QStringLiteral("The pass mark is not kept."));
 }
 
 namespace {
@@ -976,23 +986,33 @@ QDate History::nextDue(QDate today, const QVector<int>& exams) const
     return next;
 }
 
-int History::dueLimit() const
+int History::wholeSetting(const QString& name, int fallback, int least, int most) const
 {
     std::optional<HistoryConnection> connection;
     const int version = openToRead(connection, m_path);
     if (version < 2) // no settings kept before version 2
-        return defaultDueLimit;
+        return fallback;
     QString reason;
     QSqlQuery query(connection->db());
     query.setForwardOnly(true);
-    if (!run(query, selectSetting, {dueLimitName}, reason) || !query.next())
-        return defaultDueLimit;
-    // Only a whole number as setDueLimit() writes it counts.
+    if (!run(query, selectSetting, {name}, reason) || !query.next())
+        return fallback;
+    // Only a whole number as setWholeSetting() writes it counts.
     const QVariant value = query.value(0);
     if (value.typeId() != QMetaType::LongLong && value.typeId() != QMetaType::Int)
-        return defaultDueLimit;
-    const qint64 limit = value.toLongLong();
-    return limit >= 1 && limit <= maxDueLimit ? int(limit) : defaultDueLimit;
+        return fallback;
+    const qint64 number = value.toLongLong();
+    return number >= least && number <= most ? int(number) : fallback;
+}
+
+int History::dueLimit() const
+{
+    return wholeSetting(dueLimitName, defaultDueLimit, 1, maxDueLimit);
+}
+
+int History::passMark(int fallback) const
+{
+    return wholeSetting(passMarkName, fallback, 0, 1000);
 }
 
 QVector<AskedRecord> History::askedQuestions() const

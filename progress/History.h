@@ -165,10 +165,18 @@ public:
     static constexpr int defaultDueLimit = 20;
     static constexpr int maxDueLimit = 1000;
 
+    /// The pass mark of a bank made in the program (0 to 1000), kept beside its history;
+    /// `fallback` (the edition's) until one is set.
+    int passMark(int fallback) const;
+    void setPassMark(int mark) const;
+
     /// Every asked question of every attempt, oldest first, in the order asked.
     QVector<AskedRecord> askedQuestions() const;
 
 private:
+    int wholeSetting(const QString& name, int fallback, int least, int most) const;
+    void setWholeSetting(const QString& name, int value, const QString& unchanged) const;
+
     QString m_path;
 };
 

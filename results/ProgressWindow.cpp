@@ -1,8 +1,8 @@
 #include "results/ProgressWindow.h"
-#include "shell/BankInUse.h"
 
 #include "editions/Edition.h"
 #include "practice/PracticeBank.h"
+#include "shell/BankInUse.h"
 #include "shell/Controls.h"
 #include "shell/Ops.h"
 #include "shell/WindowRegistry.h"
@@ -766,6 +766,13 @@ void ProgressWindow::fillReadiness()
     Readiness ready;
     QVector<PracticeQuestion> texts;
     QString problem;
+    // A bank made in the program keeps its own pass mark beside its history.
+    int passMark = editionSettings().PassScore;
+    try {
+        passMark = History(historyFile()).passMark(passMark);
+    } catch (const StoreError&) {
+    }
+    m_passMark->setText(QStringLiteral("Pass mark: %1").arg(passMark));
     try {
         // Every exam of the edition: an exam draws from its own, the bank holds them all.
         QVector<int> exams;
@@ -829,7 +836,7 @@ void ProgressWindow::fillReadiness()
             ? QStringLiteral("Estimated score: not yet \u2014 answer some questions first")
             : QStringLiteral("Estimated score: %1 (pass mark %2)")
                   .arg(ready.whole.estimate)
-                  .arg(editionSettings().PassScore));
+                  .arg(passMark));
 
     QHash<QuestionRef, QString> questionOf;
     for (const PracticeQuestion& q : texts)

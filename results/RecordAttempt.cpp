@@ -1,8 +1,8 @@
 #include "results/RecordAttempt.h"
-#include "shell/BankInUse.h"
 
 #include "editions/Edition.h"
 #include "results/ComputeScore.h"
+#include "shell/BankInUse.h"
 #include "shell/ExamSession.h"
 #include "store/AnswerFlags.h"
 #include "store/Database.h"

@@ -1,8 +1,8 @@
 #include "results/ScoreSheet.h"
-#include "shell/BankInUse.h"
 
 #include "editions/Edition.h"
 #include "results/RecordAttempt.h"
+#include "shell/BankInUse.h"
 #include "shell/Controls.h"
 #include "shell/ExamSession.h"
 #include "shell/Ops.h"

@@ -1,8 +1,8 @@
 #include "results/WrongAnswerReview.h"
-#include "shell/BankInUse.h"
 
 #include "editions/Edition.h"
 #include "results/ScoreStatements.h"
+#include "shell/BankInUse.h"
 #include "shell/Controls.h"
 #include "shell/Exhibit.h"
 #include "shell/Ops.h"

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSettings>
 
 namespace {
 
@@ -11,6 +12,29 @@ struct InUse {
     QString startFolder = QDir::currentPath();
     QString name; ///< empty for the edition's bank in the start folder
 };
+
+/// The program's settings, one file per edition in the user's configuration folder.
+QSettings settings()
+{
+    return QSettings(QStringLiteral("Corvanti"), edition().traits.isDemo
+                                                     ? QStringLiteral("tavro_demo")
+                                                     : QStringLiteral("tavro_pro"));
+}
+
+const QString recentKey = QStringLiteral("banks/recent");
+const QString rememberedKey = QStringLiteral("banks/inUse");
+
+/// The text values of a list setting; anything else a hand-edited file holds is ignored.
+QStringList textList(const QVariant& value)
+{
+    QStringList texts;
+    for (const QVariant& item : value.toList())
+        if (item.typeId() == QMetaType::QString && !item.toString().isEmpty())
+            texts.append(item.toString());
+    if (value.typeId() == QMetaType::QString && !value.toString().isEmpty())
+        texts.append(value.toString());
+    return texts;
+}
 
 InUse& inUse()
 {
@@ -66,6 +90,45 @@ void useDefault()
     InUse& state = inUse();
     QDir::setCurrent(state.startFolder);
     state.name.clear();
+}
+
+} // namespace BankInUse
+
+namespace BankInUse {
+
+QStringList recent()
+{
+    QStringList banks = textList(settings().value(recentKey));
+    banks.removeDuplicates();
+    return banks.mid(0, recentCount);
+}
+
+QString remembered()
+{
+    const QVariant value = settings().value(rememberedKey);
+    return value.typeId() == QMetaType::QString ? value.toString() : QString();
+}
+
+void rememberInUse()
+{
+    QSettings kept = settings();
+    const QString bank = QDir::cleanPath(path());
+    QStringList banks = recent();
+    banks.removeAll(bank);
+    banks.prepend(bank);
+    kept.setValue(recentKey, QVariant(banks.mid(0, recentCount)));
+    kept.setValue(rememberedKey, isDefault() ? QString() : bank);
+}
+
+void forget(const QString& path)
+{
+    QSettings kept = settings();
+    const QString bank = QDir::cleanPath(path);
+    QStringList banks = recent();
+    banks.removeAll(bank);
+    kept.setValue(recentKey, QVariant(banks));
+    if (QDir::cleanPath(remembered()) == bank)
+        kept.remove(rememberedKey);
 }
 
 } // namespace BankInUse

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 /// The question bank every window opens. It is the edition's bank file, by bare name in the
 /// folder the program started in, until the candidate opens another (Bank menu). The bank's
@@ -23,5 +24,18 @@ QString defaultPath();
 bool use(const QString& path, QString* why = nullptr);
 /// Makes the edition's bank in the folder the program started in the bank in use again.
 void useDefault();
+
+/// How many banks the recent list keeps.
+inline constexpr int recentCount = 5;
+/// The banks opened last, most recent first, as absolute paths; kept between runs.
+QStringList recent();
+/// The bank in use at the end of the last run, to be opened at the start of this one; empty
+/// for the edition's own bank.
+QString remembered();
+/// Keeps the bank in use for the next start, and puts it first in the recent list.
+void rememberInUse();
+/// Takes `path` out of the recent list and, when it is the remembered bank, forgets that too:
+/// a bank that has gone is reported once.
+void forget(const QString& path);
 
 } // namespace BankInUse

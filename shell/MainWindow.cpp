@@ -1,8 +1,8 @@
 #include "shell/MainWindow.h"
-#include "shell/BankInUse.h"
 
 #include "editions/Edition.h"
 #include "shell/AppInfo.h"
+#include "shell/BankInUse.h"
 #include "shell/Ops.h"
 #include "shell/SharedState.h"
 #include "shell/StartFlow.h"
@@ -12,9 +12,14 @@
 #include "store/StoreError.h"
 
 #include <QAction>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QTimer>
+#include <QUrl>
 #include <QVBoxLayout>
 
 MainWindow::MainWindow() : Window(QStringLiteral("Form1"))
@@ -107,6 +112,41 @@ MainWindow::MainWindow() : Window(QStringLiteral("Form1"))
             due->setText(caption);
     });
 
+    // The candidate's own banks: the bank library's windows do the work.
+    QMenu* bank = bar->addMenu(QStringLiteral("&Bank"));
+    bank->setObjectName(QStringLiteral("mnuBank"));
+    const auto onBankCheck = [](const char* method) {
+        return [method] {
+            if (Window* check = WindowRegistry::instance().window(QStringLiteral("frmBankCheck")))
+                QMetaObject::invokeMethod(check, method);
+        };
+    };
+    connect(addItem(bank, QStringLiteral("mnuBankOpen"), QStringLiteral("&Open Bank...")),
+            &QAction::triggered, this, onBankCheck("chooseBank"));
+    m_recentBanks = bank->addMenu(QStringLiteral("&Recent Banks"));
+    m_recentBanks->setObjectName(QStringLiteral("mnuBankRecent"));
+    connect(m_recentBanks, &QMenu::aboutToShow, this, &MainWindow::listRecentBanks);
+    listRecentBanks();
+    connect(addItem(bank, QStringLiteral("mnuBankNew"), QStringLiteral("&New Bank...")),
+            &QAction::triggered, this,
+            [] { WindowRegistry::instance().show(QStringLiteral("frmNewBank")); });
+    bank->addSeparator();
+    connect(addItem(bank, QStringLiteral("mnuBankImport"), QStringLiteral("&Import Questions...")),
+            &QAction::triggered, this, [] {
+                if (Window* preview =
+                        WindowRegistry::instance().window(QStringLiteral("frmImportPreview")))
+                    QMetaObject::invokeMethod(preview, "chooseFiles");
+            });
+    connect(addItem(bank, QStringLiteral("mnuBankExport"), QStringLiteral("E&xport Questions...")),
+            &QAction::triggered, this,
+            [] { WindowRegistry::instance().show(QStringLiteral("frmExportQuestions")); });
+    connect(addItem(bank, QStringLiteral("mnuBankEdit"), QStringLiteral("&Edit Questions...")),
+            &QAction::triggered, this,
+            [] { WindowRegistry::instance().show(QStringLiteral("frmQuestionEditor")); });
+    // A questions file dropped on the window is offered for import, as Import Questions does.
+    setAcceptDrops(true);
+    showBankInTitle();
+
     QMenu* help = bar->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("mnuhelp"));
     const struct {
@@ -126,6 +166,66 @@ MainWindow::MainWindow() : Window(QStringLiteral("Form1"))
         connect(item, &QAction::triggered, this,
                 [window] { WindowRegistry::instance().show(window); });
     }
+}
+
+void MainWindow::listRecentBanks()
+{
+    m_recentBanks->clear();
+    const QStringList banks = BankInUse::recent();
+    for (int i = 0; i < banks.size(); ++i) {
+        // The number is the access key; the path is shown as it is, never as markup (a menu
+        // item's text is plain), its own ampersands doubled so that none becomes a key.
+        QString shown = QDir::toNativeSeparators(banks[i]);
+        shown.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        QAction* item = m_recentBanks->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(shown));
+        item->setObjectName(QStringLiteral("mnuBankRecent%1").arg(i + 1));
+        const QString path = banks[i];
+        connect(item, &QAction::triggered, this, [path] {
+            if (Window* check = WindowRegistry::instance().window(QStringLiteral("frmBankCheck")))
+                QMetaObject::invokeMethod(check, "openRecent", Q_ARG(QString, path));
+        });
+    }
+    if (banks.isEmpty())
+        m_recentBanks->addAction(QStringLiteral("(none)"))->setEnabled(false);
+}
+
+void MainWindow::showBankInTitle()
+{
+    const QString title = BankInUse::isDefault()
+                              ? AppInfo::title
+                              : QStringLiteral("%1 - %2").arg(AppInfo::title, BankInUse::file());
+    setWindowTitle(title);
+    setAccessibleName(title);
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!droppedFiles(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event)
+{
+    const QStringList files = droppedFiles(event->mimeData());
+    if (files.isEmpty())
+        return;
+    event->acceptProposedAction();
+    // The preview opens once the drop has ended, so the dragging program is not kept waiting.
+    QTimer::singleShot(0, this, [files] {
+        if (Window* preview = WindowRegistry::instance().window(QStringLiteral("frmImportPreview")))
+            QMetaObject::invokeMethod(preview, "preview", Q_ARG(QStringList, files));
+    });
+}
+
+QStringList MainWindow::droppedFiles(const QMimeData* data)
+{
+    QStringList files;
+    if (!data || !data->hasUrls())
+        return files;
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile())
+            files.append(url.toLocalFile());
+    return files;
 }
 
 QAction* MainWindow::addItem(QMenu* menu, const QString& name, const QString& caption)

@@ -1,8 +1,8 @@
 #include "shell/StartWindows.h"
-#include "shell/BankInUse.h"
 
 #include "editions/Edition.h"
 #include "shell/AppInfo.h"
+#include "shell/BankInUse.h"
 #include "shell/Controls.h"
 #include "shell/Ops.h"
 #include "shell/SharedState.h"

@@ -20,6 +20,15 @@ Window* WindowRegistry::find(const QString& name) const
     return m_windows.value(name).data();
 }
 
+QStringList WindowRegistry::liveNames() const
+{
+    QStringList names;
+    for (auto it = m_windows.cbegin(); it != m_windows.cend(); ++it)
+        if (it.value())
+            names.append(it.key());
+    return names;
+}
+
 Window* WindowRegistry::window(const QString& name)
 {
     Window* w = find(name);

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class Window;
@@ -34,6 +35,8 @@ public:
     void unload(const QString& name);
     /// Destroys the window; the next use creates a new one, so its counters start at 0.
     void release(const QString& name);
+    /// The names of the windows that exist now.
+    QStringList liveNames() const;
     /// Destroys every window (end of the program, tests).
     void releaseAll();
 
