@@ -1,0 +1,549 @@
+// Importing question files into the bank in use through the preview window, and exporting an
+// exam through the export window: what the preview lists, what OK writes, what Cancel, a refusal
+// and a failure leave as it was, and every export format read back.
+#include "app/Windows.h"
+#include "banklibrary/ExchangeFileDialogs.h"
+#include "banklibrary/ImportPreviewWindow.h"
+#include "bankops/BankExchange.h"
+#include "shell/Ops.h"
+#include "store/Database.h"
+#include "store/Schema.h"
+#include "tests/support/AccessibleSupport.h"
+#include "tests/support/ScreenSupport.h"
+#include "tests/support/TestSupport.h"
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSqlQuery>
+#include <QTableView>
+#include <QTest>
+
+namespace {
+
+const QString previewName = QStringLiteral("frmImportPreview");
+const QString exportName = QStringLiteral("frmExportQuestions");
+
+// Two questions the program can show, in one category, and an essay it cannot.
+const QByteArray giftFile = "$CATEGORY: Networks\n\n"
+                            "::Port:: Which port does HTTPS use? {=443 ~80 ~21 ~25}\n\n"
+                            "::Private:: Which ranges are private? {~%50%10.0.0.0/8 "
+                            "~%50%192.168.0.0/16 ~%-100%8.8.8.0/24}\n\n"
+                            "::Essay:: Describe how a packet is routed. {}\n";
+
+// A question of each kind and one whose answer names no choice of it.
+const QByteArray csvFile = "question,type,category,a,b,c,d,answer\n"
+                           "Which is a database engine?,single,Storage,SQLite,Excel,,,a\n"
+                           "Which are SQL keywords?,multiple,,SELECT,FROM,BANANA,,a;b\n"
+                           "Which colour?,single,Storage,red,blue,,,e\n";
+
+bool isShown(const QString& window)
+{
+    Window* w = windows().find(window);
+    return w && w->isVisible();
+}
+
+// Makes a window the active one, as a click on it does: its shortcuts (Escape) work then.
+bool activate(QWidget* window)
+{
+    QApplication::setActiveWindow(window);
+    return QTest::qWaitForWindowActive(window);
+}
+
+ImportPreviewWindow* previewWindow()
+{
+    return qobject_cast<ImportPreviewWindow*>(windows().window(previewName));
+}
+
+// Every row of a table of the preview, its cells joined by " | ".
+QStringList rows(const QString& table)
+{
+    QStringList out;
+    const QAbstractItemModel* model = control<QTableView>(previewName, table)->model();
+    for (int r = 0; r < model->rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < model->columnCount(); ++c)
+            cells.append(model->index(r, c).data().toString());
+        out.append(cells.join(QLatin1String(" | ")));
+    }
+    return out;
+}
+
+// The texts of an exam's questions in the bank, in ID order.
+QStringList examTexts(int exam)
+{
+    QStringList texts;
+    for (const ExchangeQuestion& q : exportQuestions(bankName(), exam))
+        texts.append(q.text);
+    return texts;
+}
+
+QString writeSource(const WorkingDirectory& dir, const QString& name, const QByteArray& bytes)
+{
+    writeFile(dir.file(name), bytes);
+    return dir.file(name);
+}
+
+// A GIFT file of `count` questions, each in a category of its own.
+QByteArray giftInCategories(int count)
+{
+    QByteArray gift;
+    for (int i = 1; i <= count; ++i)
+        gift +=
+            QStringLiteral("$CATEGORY: Topic %1\n\nQuestion %1? {=yes ~no}\n\n").arg(i).toUtf8();
+    return gift;
+}
+
+} // namespace
+
+class BankImportTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void previewListsWhatComesInAndWhatNot_data();
+    void previewListsWhatComesInAndWhatNot();
+    void chooseFilesPreviewsTheChosenFiles();
+    void okImports_data();
+    void okImports();
+    void cancelWritesNothing_data();
+    void cancelWritesNothing();
+    void refusedImportSaysWhyAndWritesNothing_data();
+    void refusedImportSaysWhyAndWritesNothing();
+    void failedImportLeavesTheBankAsItWas();
+    void unreadableFileIsReported_data();
+    void unreadableFileIsReported();
+    void exportWritesEachFormat_data();
+    void exportWritesEachFormat();
+    void exportFailuresAreReported_data();
+    void exportFailuresAreReported();
+    void windowsAreUsableByKeyboardAndScreenReader_data();
+    void windowsAreUsableByKeyboardAndScreenReader();
+
+private:
+    std::unique_ptr<WorkingDirectory> m_dir;
+    QStringList m_messages;
+};
+
+void BankImportTest::initTestCase()
+{
+    registerAllWindows();
+}
+
+void BankImportTest::init()
+{
+    m_dir = std::make_unique<WorkingDirectory>();
+    makeBank(bankName(), editionSettings().ExamCount, questionRange(4));
+    m_messages.clear();
+    Ops::setMessageBoxHandler([this](const QString& text) {
+        m_messages.append(text);
+        return int(Ops::Ok);
+    });
+}
+
+void BankImportTest::cleanup()
+{
+    Ops::setMessageBoxHandler({});
+    ExchangeFileDialogs::setOpenFilesHandler({});
+    ExchangeFileDialogs::setSaveFileHandler({});
+    Database::setConnectionHook({});
+    windows().releaseAll();
+    m_dir.reset();
+}
+
+void BankImportTest::previewListsWhatComesInAndWhatNot_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("incoming");
+    QTest::addColumn<QStringList>("leftOut");
+
+    QTest::newRow("GIFT") << "quiz.gift" << giftFile
+                          << QStringList{"1 | Single answer | 4 | Networks | quiz.gift",
+                                         "2 | Multiple answer | 3 | Networks | quiz.gift"}
+                          << QStringList{"Essay | quiz.gift"};
+    QTest::newRow("CSV") << "quiz.csv" << csvFile
+                         << QStringList{"1 | Single answer | 2 | Storage | quiz.csv",
+                                        "2 | Multiple answer | 3 | General | quiz.csv"}
+                         << QStringList{"Which colour? | quiz.csv"};
+}
+
+void BankImportTest::previewListsWhatComesInAndWhatNot()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, incoming);
+    QFETCH(QStringList, leftOut);
+    const QString path = writeSource(*m_dir, name, bytes);
+    const QByteArray before = fileDigest(bankName());
+
+    QVERIFY(previewWindow()->preview({path}));
+    QVERIFY(isShown(previewName));
+    QCOMPARE(shownText(previewName, QStringLiteral("lblSource")), QStringLiteral("From ") + name);
+    // Each row: number, kind, choices, category, where in the file, then the question's start.
+    const QStringList shown = rows(QStringLiteral("grdIncoming"));
+    QCOMPARE(shown.size(), incoming.size());
+    const ExchangeFile file = readExchangeFile(path);
+    for (int i = 0; i < shown.size(); ++i) {
+        QVERIFY2(shown[i].startsWith(incoming[i]), qPrintable(shown[i]));
+        QVERIFY2(shown[i].endsWith(file.questions[i].text), qPrintable(shown[i]));
+    }
+    const QStringList left = rows(QStringLiteral("grdLeftOut"));
+    QCOMPARE(left.size(), leftOut.size());
+    for (int i = 0; i < left.size(); ++i) {
+        QVERIFY2(left[i].startsWith(leftOut[i]), qPrintable(left[i]));
+        QVERIFY2(left[i].endsWith(QStringLiteral(" | ") + file.skipped[i].reason),
+                 qPrintable(left[i]));
+    }
+    QCOMPARE(shownText(previewName, QStringLiteral("lblIncoming")),
+             QStringLiteral("Questions to &import: %1").arg(incoming.size()));
+    QCOMPARE(shownText(previewName, QStringLiteral("lblLeftOut")),
+             QStringLiteral("&Left out: %1").arg(leftOut.size()));
+    // The questions are added after the exam's by default; nothing is written before OK.
+    QCOMPARE(shownText(previewName, QStringLiteral("lblSummary")),
+             QStringLiteral("2 questions will be added to exam 1 after its 4 questions; it will "
+                            "then have 6 questions."));
+    QVERIFY(control<QPushButton>(previewName, QStringLiteral("cmdOK"))->isEnabled());
+    QVERIFY(m_messages.isEmpty());
+    QCOMPARE(fileDigest(bankName()), before);
+}
+
+void BankImportTest::chooseFilesPreviewsTheChosenFiles()
+{
+    const QStringList files{writeSource(*m_dir, QStringLiteral("a.gift"), giftFile),
+                            writeSource(*m_dir, QStringLiteral("b.csv"), csvFile)};
+    QString filters;
+    ExchangeFileDialogs::setOpenFilesHandler([&](const QString& offered) {
+        filters = offered;
+        return files;
+    });
+    QVERIFY(QMetaObject::invokeMethod(previewWindow(), "chooseFiles"));
+    for (const char* filter : {"Moodle XML (*.xml)", "GIFT (*.gift *.txt)", "Aiken (*.txt)",
+                               "CSV (*.csv)", "QTI package (*.zip *.xml)", "All files (*)"})
+        QVERIFY2(filters.contains(QLatin1String(filter)), qPrintable(filters));
+    QVERIFY(isShown(previewName));
+    QCOMPARE(shownText(previewName, QStringLiteral("lblSource")),
+             QStringLiteral("From a.gift, b.csv"));
+    QCOMPARE(rows(QStringLiteral("grdIncoming")).size(), 4);
+    QCOMPARE(rows(QStringLiteral("grdLeftOut")).size(), 2);
+
+    // Cancel in the dialog shows nothing.
+    windows().releaseAll();
+    ExchangeFileDialogs::setOpenFilesHandler([](const QString&) { return QStringList(); });
+    previewWindow()->chooseFiles();
+    QVERIFY(!isShown(previewName));
+}
+
+void BankImportTest::okImports_data()
+{
+    QTest::addColumn<bool>("replace");
+    QTest::addColumn<bool>("byEnter");
+    QTest::addColumn<QString>("summary");
+    QTest::addColumn<QStringList>("texts");
+
+    const QStringList gift{"Which port does HTTPS use?", "Which ranges are private?"};
+    QTest::newRow("replace, OK clicked")
+        << true << false << "2 questions will be imported into exam 1, replacing its 4 questions."
+        << gift;
+    QTest::newRow("append, Enter in the table")
+        << false << true
+        << "2 questions will be added to exam 1 after its 4 questions; it will then have 6 "
+           "questions."
+        << QStringList{"Question 1", "Question 2", "Question 3", "Question 4"} + gift;
+}
+
+void BankImportTest::okImports()
+{
+    QFETCH(bool, replace);
+    QFETCH(bool, byEnter);
+    QFETCH(QString, summary);
+    QFETCH(QStringList, texts);
+    const QString path = writeSource(*m_dir, QStringLiteral("quiz.gift"), giftFile);
+    Window* editor = windows().window(QStringLiteral("frmQuestionEditor"));
+    const QStringList otherExam = examTexts(editionSettings().ExamCount);
+
+    QVERIFY(previewWindow()->preview({path}));
+    control<QRadioButton>(previewName,
+                          replace ? QStringLiteral("optReplace") : QStringLiteral("optAppend"))
+        ->click();
+    QCOMPARE(shownText(previewName, QStringLiteral("lblSummary")), summary);
+    if (byEnter)
+        QTest::keyClick(control<QTableView>(previewName, QStringLiteral("grdIncoming")),
+                        Qt::Key_Return);
+    else
+        control<QPushButton>(previewName, QStringLiteral("cmdOK"))->click();
+
+    QCOMPARE(m_messages, QStringList{QStringLiteral("Imported 2 questions into exam 1, which now "
+                                                    "has %1 questions.")
+                                         .arg(texts.size())});
+    QCOMPARE(examTexts(1), texts);
+    QCOMPARE(queryInt(QStringLiteral("SELECT count(*) FROM cat WHERE cat_desc = 'Networks'")), 1);
+    if (editionSettings().ExamCount > 1)
+        QCOMPARE(examTexts(editionSettings().ExamCount), otherExam);
+    QVERIFY(!isShown(previewName));
+    QVERIFY(!editor->isLoaded());
+}
+
+void BankImportTest::cancelWritesNothing_data()
+{
+    QTest::addColumn<int>("how");
+    QTest::newRow("Cancel") << 0;
+    QTest::newRow("Escape") << 1;
+    QTest::newRow("window closed") << 2;
+}
+
+void BankImportTest::cancelWritesNothing()
+{
+    QFETCH(int, how);
+    const QString path = writeSource(*m_dir, QStringLiteral("quiz.gift"), giftFile);
+    const QByteArray before = fileDigest(bankName());
+    QVERIFY(previewWindow()->preview({path}));
+    control<QRadioButton>(previewName, QStringLiteral("optReplace"))->click();
+    auto* table = control<QTableView>(previewName, QStringLiteral("grdIncoming"));
+    if (how == 0) {
+        control<QPushButton>(previewName, QStringLiteral("cmdCancel"))->click();
+    } else if (how == 1) {
+        QVERIFY(activate(table->window()));
+        QTest::keyClick(table, Qt::Key_Escape);
+    } else {
+        windows().find(previewName)->close();
+    }
+    QVERIFY(!isShown(previewName));
+    QVERIFY(m_messages.isEmpty());
+    QCOMPARE(fileDigest(bankName()), before);
+    QCOMPARE(examTexts(1).size(), 4);
+}
+
+void BankImportTest::refusedImportSaysWhyAndWritesNothing_data()
+{
+    QTest::addColumn<QByteArray>("gift");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("more than ten categories")
+        << giftInCategories(9)
+        << "These questions cannot be imported: the bank would have 11 categories, more than "
+           "the 10 a score sheet shows; new ones: Topic 1; Topic 2;";
+    QTest::newRow("nothing the program can show") << QByteArray("Describe routing. {}\n")
+                                                  << "These questions cannot be imported: no "
+                                                     "question can be taken (1 left out)";
+}
+
+void BankImportTest::refusedImportSaysWhyAndWritesNothing()
+{
+    QFETCH(QByteArray, gift);
+    QFETCH(QString, why);
+    const QString path = writeSource(*m_dir, QStringLiteral("quiz.gift"), gift);
+    const QByteArray before = fileDigest(bankName());
+    QVERIFY(previewWindow()->preview({path}));
+    const QString summary = shownText(previewName, QStringLiteral("lblSummary"));
+    QVERIFY2(summary.startsWith(why), qPrintable(summary));
+    auto* ok = control<QPushButton>(previewName, QStringLiteral("cmdOK"));
+    QVERIFY(!ok->isEnabled());
+    QCOMPARE(ok->accessibleDescription(), summary);
+    // Enter does not import either.
+    QTest::keyClick(control<QTableView>(previewName, QStringLiteral("grdIncoming")),
+                    Qt::Key_Return);
+    QVERIFY(isShown(previewName));
+    QVERIFY(m_messages.isEmpty());
+    QCOMPARE(fileDigest(bankName()), before);
+}
+
+// The disk fills up in the middle of the import: the bank keeps every byte it had.
+void BankImportTest::failedImportLeavesTheBankAsItWas()
+{
+    QByteArray gift = "$CATEGORY: Networks\n\n";
+    const QString longText = QString(2000, u'x');
+    for (int i = 1; i <= 300; ++i)
+        gift += QStringLiteral("Question %1 %2? {=yes ~no}\n\n").arg(i).arg(longText).toUtf8();
+    const QString path = writeSource(*m_dir, QStringLiteral("quiz.gift"), gift);
+    const QByteArray before = fileDigest(bankName());
+    Database::setConnectionHook([](QSqlDatabase& connection) {
+        QSqlQuery pages(QStringLiteral("PRAGMA page_count"), connection);
+        pages.next();
+        QSqlQuery(QStringLiteral("PRAGMA max_page_count = %1").arg(pages.value(0).toInt()),
+                  connection);
+    });
+    QVERIFY(previewWindow()->preview({path}));
+    control<QRadioButton>(previewName, QStringLiteral("optReplace"))->click();
+    control<QPushButton>(previewName, QStringLiteral("cmdOK"))->click();
+    QCOMPARE(m_messages.size(), 1);
+    QVERIFY2(m_messages[0].startsWith(QStringLiteral("The questions were not imported; the bank "
+                                                     "is as it was.\n\n")),
+             qPrintable(m_messages[0]));
+    QVERIFY2(m_messages[0].contains(QStringLiteral("the disk is full")), qPrintable(m_messages[0]));
+    // The window stays, so the candidate can try again or cancel.
+    QVERIFY(isShown(previewName));
+    Database::setConnectionHook({});
+    windows().releaseAll();
+    QCOMPARE(fileDigest(bankName()), before);
+    QCOMPARE(examTexts(1).size(), 4);
+}
+
+void BankImportTest::unreadableFileIsReported_data()
+{
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QString>("named");
+    QTest::newRow("missing") << QStringList{"quiz.gift", "gone.gift"} << "gone.gift";
+    QTest::newRow("CSV without an answer column")
+        << QStringList{"bad.csv"} << "bad.csv:1: the header has no column";
+}
+
+void BankImportTest::unreadableFileIsReported()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QString, named);
+    writeSource(*m_dir, QStringLiteral("quiz.gift"), giftFile);
+    writeSource(*m_dir, QStringLiteral("bad.csv"), "question,a,b\nQ,x,y\n");
+    QStringList paths;
+    for (const QString& f : files)
+        paths.append(m_dir->file(f));
+    QVERIFY(!previewWindow()->preview(paths));
+    QCOMPARE(m_messages.size(), 1);
+    QVERIFY2(m_messages[0].startsWith(QStringLiteral("The questions cannot be read: ")),
+             qPrintable(m_messages[0]));
+    QVERIFY2(m_messages[0].contains(named), qPrintable(m_messages[0]));
+    QVERIFY(!isShown(previewName));
+}
+
+void BankImportTest::exportWritesEachFormat_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("suffix");
+    QTest::newRow("Moodle XML") << "Moodle XML"
+                                << "xml";
+    QTest::newRow("GIFT") << "GIFT"
+                          << "gift";
+    QTest::newRow("Aiken") << "Aiken"
+                           << "txt";
+    QTest::newRow("CSV") << "CSV"
+                         << "csv";
+    QTest::newRow("QTI") << "QTI package"
+                         << "zip";
+}
+
+void BankImportTest::exportWritesEachFormat()
+{
+    QFETCH(QString, format);
+    QFETCH(QString, suffix);
+    const int exam = editionSettings().ExamCount;
+    executeOn(bankName(), QStringLiteral("UPDATE %1 SET answer3 = '', answer4 = '' WHERE ID = 2")
+                              .arg(Schema::keyTable(exam)));
+    QString proposed;
+    const QString out = m_dir->file(QStringLiteral("out/exam.") + suffix);
+    QDir().mkpath(m_dir->file(QStringLiteral("out")));
+    ExchangeFileDialogs::setSaveFileHandler([&](const QString& offered) {
+        proposed = offered;
+        return out;
+    });
+    QVERIFY(windows().show(exportName));
+    auto* exams = control<QComboBox>(exportName, QStringLiteral("cboExam"));
+    exams->setCurrentIndex(exams->findData(exam));
+    auto* formats = control<QComboBox>(exportName, QStringLiteral("cboFormat"));
+    formats->setCurrentIndex(formats->findText(format));
+    control<QPushButton>(exportName, QStringLiteral("cmdExport"))->click();
+
+    QVERIFY2(proposed.endsWith(QStringLiteral("-exam%1.%2").arg(exam).arg(suffix)),
+             qPrintable(proposed));
+    QCOMPARE(m_messages.size(), 1);
+    QVERIFY2(m_messages[0].startsWith(
+                 QStringLiteral("Exported 4 questions of exam %1 to %2.").arg(exam).arg(out)),
+             qPrintable(m_messages[0]));
+    const QVector<ExchangeQuestion> bank = exportQuestions(bankName(), exam);
+    const ExchangeFile read = readExchangeFile(out);
+    QCOMPARE(read.skipped.size(), 0);
+    QCOMPARE(read.questions.size(), bank.size());
+    for (int i = 0; i < bank.size(); ++i) {
+        const ExchangeQuestion &a = bank[i], &b = read.questions[i];
+        QCOMPARE(b.text, a.text);
+        QCOMPARE(b.choiceCount, a.choiceCount);
+        for (int c = 0; c < a.choiceCount; ++c) {
+            QCOMPARE(b.answers[c], a.answers[c]);
+            QCOMPARE(b.correct[c], a.correct[c]);
+        }
+    }
+}
+
+void BankImportTest::exportFailuresAreReported_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("emptyExam");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("exam without questions")
+        << "exam.gift" << true << "Exam 1 has no questions; nothing was exported.";
+    QTest::newRow("folder that is not there")
+        << "nowhere/exam.gift" << false << "The questions were not exported: ";
+}
+
+void BankImportTest::exportFailuresAreReported()
+{
+    QFETCH(QString, file);
+    QFETCH(bool, emptyExam);
+    QFETCH(QString, message);
+    if (emptyExam)
+        executeOn(bankName(), QStringLiteral("DELETE FROM %1").arg(Schema::keyTable(1)));
+    ExchangeFileDialogs::setSaveFileHandler([&](const QString&) { return m_dir->file(file); });
+    QVERIFY(windows().show(exportName));
+    control<QPushButton>(exportName, QStringLiteral("cmdExport"))->click();
+    QCOMPARE(m_messages.size(), 1);
+    QVERIFY2(m_messages[0].startsWith(message), qPrintable(m_messages[0]));
+    QVERIFY(!QFileInfo::exists(m_dir->file(file)));
+    // Cancel in the save dialog writes nothing and says nothing.
+    ExchangeFileDialogs::setSaveFileHandler([](const QString&) { return QString(); });
+    control<QPushButton>(exportName, QStringLiteral("cmdExport"))->click();
+    QCOMPARE(m_messages.size(), 1);
+}
+
+void BankImportTest::windowsAreUsableByKeyboardAndScreenReader_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QStringList>("captions");
+    QTest::newRow("preview") << previewName
+                             << QStringList{"lblIncoming:grdIncoming", "lblLeftOut:grdLeftOut",
+                                            "lblNotes:txtNotes", "lblExam:cboExam"};
+    QTest::newRow("export") << exportName << QStringList{"lblExam:cboExam", "lblFormat:cboFormat"};
+}
+
+void BankImportTest::windowsAreUsableByKeyboardAndScreenReader()
+{
+    QFETCH(QString, window);
+    QFETCH(QStringList, captions);
+    if (window == previewName)
+        QVERIFY(
+            previewWindow()->preview({writeSource(*m_dir, QStringLiteral("quiz.gift"), giftFile)}));
+    else
+        QVERIFY(windows().show(window));
+    Window* w = windows().find(window);
+    QCOMPARE(accessibilityFindings(w), QStringList());
+    // Each caption's access key leads to its control.
+    for (const QString& pair : captions) {
+        const QStringList names = pair.split(u':');
+        auto* label = control<QLabel>(window, names[0]);
+        QVERIFY2(label && label->buddy(), qPrintable(pair));
+        QCOMPARE(label->buddy()->objectName(), names[1]);
+    }
+    QHash<QKeySequence, QString> owners;
+    const auto take = [&](const QString& text) {
+        const QKeySequence key = QKeySequence::mnemonic(text);
+        if (key.isEmpty())
+            return;
+        QVERIFY2(!owners.contains(key), qPrintable(owners.value(key) + u'/' + text));
+        owners.insert(key, text);
+    };
+    for (const QAbstractButton* b : w->findChildren<QAbstractButton*>())
+        take(b->text());
+    for (const QLabel* l : w->findChildren<QLabel*>())
+        if (l->buddy())
+            take(l->text());
+    QVERIFY(owners.size() >= captions.size());
+    // Escape leaves the window.
+    QVERIFY(activate(w));
+    QTest::keyClick(w, Qt::Key_Escape);
+    QVERIFY(!w->isVisible());
+}
+
+QTEST_MAIN(BankImportTest)
+#include "test_bankimport.moc"
