@@ -100,8 +100,8 @@ std::vector<char> QuestionIndex::matches(const QString& search) const
     qsizetype row = 0;
     const bool anyReplaced = !m_replaced.isEmpty();
     while (position < length) {
-        const void* found = memmem(blob + position, length - position, needle.constData(),
-                                   size_t(needle.size()));
+        const void* found =
+            memmem(blob + position, length - position, needle.constData(), size_t(needle.size()));
         if (!found)
             break;
         const size_t at = size_t(static_cast<const char*>(found) - blob);
@@ -233,7 +233,7 @@ QVariant QuestionTableModel::data(const QModelIndex& index, int role) const
         row = &m_index.rows()[indexRow];
     }
     if (index.column() == KindColumn)
-        return row->kind == QuestionIndex::Unknown ? QString()
+        return row->kind == QuestionIndex::Unknown  ? QString()
                : row->kind == QuestionIndex::Single ? QStringLiteral("Single answer")
                                                     : QStringLiteral("Multiple answer");
     return row->firstLine;

@@ -1,6 +1,7 @@
 #include "banklibrary/EditorStore.h"
 
 #include "store/Schema.h"
+#include "store/StoreError.h"
 
 #include <QSqlQuery>
 
@@ -19,6 +20,17 @@ EditorStore::EditorStore(QString bankFile) : m_file(std::move(bankFile)) {}
 void EditorStore::close()
 {
     m_db.reset();
+}
+
+void EditorStore::written(const std::function<void()>& write)
+{
+    try {
+        write();
+    } catch (const StoreError&) {
+        // A connection that failed to write is not trusted with the next: it is opened anew.
+        close();
+        throw;
+    }
 }
 
 Database& EditorStore::db()
@@ -56,8 +68,8 @@ QVector<EditorSummary> EditorStore::summaries(int exam, qint64 firstId, qint64 l
                        .arg(quoteName(Schema::examTable(exam))),
                    {textLength, firstId, lastId});
     while (rows.next())
-        found.append({rows.value(0).toLongLong(), rows.value(1).toString(),
-                      rows.value(2).toString()});
+        found.append(
+            {rows.value(0).toLongLong(), rows.value(1).toString(), rows.value(2).toString()});
     db().requireWholeRead(rows);
     return found;
 }
@@ -114,9 +126,8 @@ std::optional<EditorQuestion> EditorStore::question(int exam, qint64 id)
         }
         db().requireWholeRead(row);
     }
-    QSqlQuery row =
-        db().query(QStringLiteral("SELECT catid, cat_desc, %1 FROM %2 WHERE ID = ?").arg(fields, table),
-                   {id});
+    QSqlQuery row = db().query(
+        QStringLiteral("SELECT catid, cat_desc, %1 FROM %2 WHERE ID = ?").arg(fields, table), {id});
     if (row.next()) {
         q.category = row.value(0).toInt();
         q.categoryName = row.value(1).toString();
@@ -138,10 +149,10 @@ std::optional<EditorQuestion> EditorStore::question(int exam, qint64 id)
 
 qint64 EditorStore::highestId(int exam)
 {
-    QSqlQuery top = db().query(
-        QStringLiteral("SELECT max(coalesce((SELECT max(ID) FROM %1), 0), "
-                       "coalesce((SELECT max(ID) FROM %2), 0))")
-            .arg(quoteName(Schema::examTable(exam)), quoteName(Schema::keyTable(exam))));
+    QSqlQuery top =
+        db().query(QStringLiteral("SELECT max(coalesce((SELECT max(ID) FROM %1), 0), "
+                                  "coalesce((SELECT max(ID) FROM %2), 0))")
+                       .arg(quoteName(Schema::examTable(exam)), quoteName(Schema::keyTable(exam))));
     const qint64 highest = top.next() ? top.value(0).toLongLong() : 0;
     db().requireWholeRead(top);
     return highest;
@@ -153,66 +164,72 @@ void EditorStore::save(int exam, const EditorQuestion& q, const QString& newCate
     Database& bank = db();
     const QString table = quoteName(Schema::examTable(exam));
     const QString key = quoteName(Schema::keyTable(exam));
-    const QVariantList texts{stored(q.text),        stored(q.answers[0]), stored(q.answers[1]),
-                             stored(q.answers[2]),  stored(q.answers[3]), stored(q.explanation),
-                             stored(q.type),        stored(q.diagram)};
+    const QVariantList texts{stored(q.text),       stored(q.answers[0]), stored(q.answers[1]),
+                             stored(q.answers[2]), stored(q.answers[3]), stored(q.explanation),
+                             stored(q.type),       stored(q.diagram)};
     const QVariantList flags{int(q.correct[0]), int(q.correct[1]), int(q.correct[2]),
                              int(q.correct[3])};
     QVariantList kept; // 1 keeps the exam table's answer flag of a choice, 0 clears it
     for (int c = 0; c < 4; ++c)
         kept.append(int(!q.answers[c].trimmed().isEmpty()));
-    bank.transaction([&] {
-        if (!newCategory.isEmpty())
-            bank.execute(QStringLiteral("INSERT INTO %1 (sl_no, cat_desc) VALUES ((SELECT "
-                                        "coalesce(max(sl_no), 0) + 1 FROM %1), ?)")
-                             .arg(quoteName(Schema::categoryTable)),
-                         {newCategory});
-        const QVariantList category{q.category, stored(q.categoryName)};
-        const int examRows = bank.execute(
-            QStringLiteral("UPDATE %1 SET question = ?, answer1 = ?, answer2 = ?, answer3 = ?, "
-                           "answer4 = ?, explanation = ?, question_type = ?, diagram1 = ?, "
-                           "correctanswer1 = correctanswer1 * ?, correctanswer2 = "
-                           "correctanswer2 * ?, correctanswer3 = correctanswer3 * ?, "
-                           "correctanswer4 = correctanswer4 * ?, catid = ?, cat_desc = ? "
-                           "WHERE ID = ?")
-                .arg(table),
-            texts + kept + category + QVariantList{q.id});
-        if (examRows == 0)
-            bank.execute(QStringLiteral("INSERT INTO %1 (ID, correctanswer1, correctanswer2, "
-                                        "correctanswer3, correctanswer4, question, answer1, "
-                                        "answer2, answer3, answer4, explanation, question_type, "
-                                        "diagram1, catid, cat_desc) VALUES "
-                                        "(?, 0, 0, 0, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
-                             .arg(table),
-                         QVariantList{q.id} + texts + category);
-        const int keyRows = bank.execute(
-            QStringLiteral("UPDATE %1 SET correctanswer1 = ?, correctanswer2 = ?, "
-                           "correctanswer3 = ?, correctanswer4 = ?, question = ?, answer1 = ?, "
-                           "answer2 = ?, answer3 = ?, answer4 = ?, explanation = ?, "
-                           "question_type = ?, diagram1 = ? WHERE ID = ?")
-                .arg(key),
-            flags + texts + QVariantList{q.id});
-        if (keyRows == 0)
-            bank.execute(QStringLiteral("INSERT INTO %1 (ID, correctanswer1, correctanswer2, "
-                                        "correctanswer3, correctanswer4, question, answer1, "
-                                        "answer2, answer3, answer4, explanation, question_type, "
-                                        "diagram1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
-                             .arg(key),
-                         QVariantList{q.id} + flags + texts);
-        if (lastStep)
-            lastStep();
+    written([&] {
+        bank.transaction([&] {
+            if (!newCategory.isEmpty())
+                bank.execute(QStringLiteral("INSERT INTO %1 (sl_no, cat_desc) VALUES ((SELECT "
+                                            "coalesce(max(sl_no), 0) + 1 FROM %1), ?)")
+                                 .arg(quoteName(Schema::categoryTable)),
+                             {newCategory});
+            const QVariantList category{q.category, stored(q.categoryName)};
+            const int examRows = bank.execute(
+                QStringLiteral("UPDATE %1 SET question = ?, answer1 = ?, answer2 = ?, answer3 = ?, "
+                               "answer4 = ?, explanation = ?, question_type = ?, diagram1 = ?, "
+                               "correctanswer1 = correctanswer1 * ?, correctanswer2 = "
+                               "correctanswer2 * ?, correctanswer3 = correctanswer3 * ?, "
+                               "correctanswer4 = correctanswer4 * ?, catid = ?, cat_desc = ? "
+                               "WHERE ID = ?")
+                    .arg(table),
+                texts + kept + category + QVariantList{q.id});
+            if (examRows == 0)
+                bank.execute(
+                    QStringLiteral("INSERT INTO %1 (ID, correctanswer1, correctanswer2, "
+                                   "correctanswer3, correctanswer4, question, answer1, "
+                                   "answer2, answer3, answer4, explanation, question_type, "
+                                   "diagram1, catid, cat_desc) VALUES "
+                                   "(?, 0, 0, 0, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+                        .arg(table),
+                    QVariantList{q.id} + texts + category);
+            const int keyRows = bank.execute(
+                QStringLiteral("UPDATE %1 SET correctanswer1 = ?, correctanswer2 = ?, "
+                               "correctanswer3 = ?, correctanswer4 = ?, question = ?, answer1 = ?, "
+                               "answer2 = ?, answer3 = ?, answer4 = ?, explanation = ?, "
+                               "question_type = ?, diagram1 = ? WHERE ID = ?")
+                    .arg(key),
+                flags + texts + QVariantList{q.id});
+            if (keyRows == 0)
+                bank.execute(
+                    QStringLiteral("INSERT INTO %1 (ID, correctanswer1, correctanswer2, "
+                                   "correctanswer3, correctanswer4, question, answer1, "
+                                   "answer2, answer3, answer4, explanation, question_type, "
+                                   "diagram1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+                        .arg(key),
+                    QVariantList{q.id} + flags + texts);
+            if (lastStep)
+                lastStep();
+        });
     });
 }
 
 void EditorStore::remove(int exam, qint64 id)
 {
     Database& bank = db();
-    bank.transaction([&] {
-        bank.execute(
-            QStringLiteral("DELETE FROM %1 WHERE ID = ?").arg(quoteName(Schema::examTable(exam))),
-            {id});
-        bank.execute(
-            QStringLiteral("DELETE FROM %1 WHERE ID = ?").arg(quoteName(Schema::keyTable(exam))),
-            {id});
+    written([&] {
+        bank.transaction([&] {
+            bank.execute(QStringLiteral("DELETE FROM %1 WHERE ID = ?")
+                             .arg(quoteName(Schema::examTable(exam))),
+                         {id});
+            bank.execute(QStringLiteral("DELETE FROM %1 WHERE ID = ?")
+                             .arg(quoteName(Schema::keyTable(exam))),
+                         {id});
+        });
     });
 }

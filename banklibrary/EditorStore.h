@@ -76,6 +76,8 @@ public:
 
 private:
     Database& db();
+    /// Runs a write; when it fails, the connection is closed before the failure goes on.
+    void written(const std::function<void()>& write);
 
     QString m_file;
     std::optional<Database> m_db;

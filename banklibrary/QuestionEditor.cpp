@@ -155,7 +155,8 @@ QuestionEditor::QuestionEditor() : Window(QStringLiteral("frmQuestionEditor"))
     m_exam->setObjectName(QStringLiteral("cboExam"));
     for (int n = 1; n <= editionSettings().ExamCount; ++n)
         m_exam->addItem(QStringLiteral("Exam %1").arg(n), n);
-    QLabel* examCaption = caption(QStringLiteral("lblExam"), QStringLiteral("E&xam:"), m_exam, this);
+    QLabel* examCaption =
+        caption(QStringLiteral("lblExam"), QStringLiteral("E&xam:"), m_exam, this);
     m_search = new QLineEdit(this);
     m_search->setObjectName(QStringLiteral("txtSearch"));
     m_search->setClearButtonEnabled(true);
@@ -202,7 +203,8 @@ QuestionEditor::QuestionEditor() : Window(QStringLiteral("frmQuestionEditor"))
     m_kind->setObjectName(QStringLiteral("cboKind"));
     m_kind->addItem(QStringLiteral("Single answer"));
     m_kind->addItem(QStringLiteral("Multiple answer"));
-    QLabel* kindCaption = caption(QStringLiteral("lblKind"), QStringLiteral("&Kind:"), m_kind, this);
+    QLabel* kindCaption =
+        caption(QStringLiteral("lblKind"), QStringLiteral("&Kind:"), m_kind, this);
     m_text = makeTextBox(QStringLiteral("txtQuestion"), QString(), this, false, false);
     m_text->setMinimumHeight(m_text->fontMetrics().lineSpacing() * 5);
     QLabel* textCaption =
@@ -210,8 +212,8 @@ QuestionEditor::QuestionEditor() : Window(QStringLiteral("frmQuestionEditor"))
     m_optionGroup = new QButtonGroup(this);
     QLabel* choiceCaptions[4];
     for (int c = 0; c < 4; ++c) {
-        m_choices[c] = makeTextBox(QStringLiteral("txtChoice%1").arg(c + 1), QString(), this,
-                                   false, false);
+        m_choices[c] =
+            makeTextBox(QStringLiteral("txtChoice%1").arg(c + 1), QString(), this, false, false);
         m_choices[c]->setFixedHeight(m_choices[c]->fontMetrics().lineSpacing() * 2 + 12);
         choiceCaptions[c] = caption(QStringLiteral("lblChoice%1").arg(c + 1),
                                     QStringLiteral("Choice &%1:").arg(c + 1), m_choices[c], this);
@@ -235,7 +237,8 @@ QuestionEditor::QuestionEditor() : Window(QStringLiteral("frmQuestionEditor"))
     QLabel* categoryCaption =
         caption(QStringLiteral("lblCategory"), QStringLiteral("&Category:"), m_category, this);
     m_pictureName = makeLabel(QStringLiteral("lblPictureName"), QString(), this);
-    QLabel* pictureCaption = makeLabel(QStringLiteral("lblPicture"), QStringLiteral("Picture:"), this);
+    QLabel* pictureCaption =
+        makeLabel(QStringLiteral("lblPicture"), QStringLiteral("Picture:"), this);
     tieCaption(pictureCaption, m_pictureName);
     m_choosePicture =
         button(QStringLiteral("cmdChoosePicture"), QStringLiteral("Choose &Picture..."), this);
@@ -345,8 +348,8 @@ QuestionEditor::QuestionEditor() : Window(QStringLiteral("frmQuestionEditor"))
                 if (!m_moving && current.isValid())
                     rowChosen(current.row());
             });
-    for (BankTextBox* box : {m_text, m_choices[0], m_choices[1], m_choices[2], m_choices[3],
-                             m_explanation})
+    for (BankTextBox* box :
+         {m_text, m_choices[0], m_choices[1], m_choices[2], m_choices[3], m_explanation})
         connect(box, &QPlainTextEdit::textChanged, this, [this] { changed(); });
     for (int c = 0; c < 4; ++c)
         connect(m_choices[c], &QPlainTextEdit::textChanged, this, [this] {
@@ -377,8 +380,8 @@ QuestionEditor::QuestionEditor() : Window(QStringLiteral("frmQuestionEditor"))
             m_type = singleAnswer;
         else if (m_type == singleAnswer || m_type.isEmpty())
             m_type = m_original && m_original->type != singleAnswer && !m_original->type.isEmpty()
-                          ? m_original->type
-                          : multipleAnswer;
+                         ? m_original->type
+                         : multipleAnswer;
         showKind();
         changed();
     });
@@ -512,8 +515,7 @@ bool QuestionEditor::readTextsChunk()
 {
     if (!m_store || m_index.textsComplete())
         return false;
-    const QVector<EditorTexts> chunk =
-        m_store->texts(m_examNo, m_index.textsReadUpTo(), textChunk);
+    const QVector<EditorTexts> chunk = m_store->texts(m_examNo, m_index.textsReadUpTo(), textChunk);
     QVector<QuestionIndex::Row>& rows = m_index.rows();
     int r = chunk.isEmpty() ? 0 : std::max(0, m_index.rowOf(chunk.first().id));
     for (const EditorTexts& t : chunk) {
@@ -653,9 +655,8 @@ void QuestionEditor::clearPane()
     showKind();
     showPicture();
     for (QWidget* w : std::initializer_list<QWidget*>{
-             m_kind, m_text, m_choices[0], m_choices[1], m_choices[2], m_choices[3],
-             m_explanation, m_category, m_choosePicture, m_removePicture, m_duplicate, m_delete,
-             m_save, m_revert})
+             m_kind, m_text, m_choices[0], m_choices[1], m_choices[2], m_choices[3], m_explanation,
+             m_category, m_choosePicture, m_removePicture, m_duplicate, m_delete, m_save, m_revert})
         w->setEnabled(false);
 }
 
@@ -722,10 +723,10 @@ void QuestionEditor::showCorrect()
 void QuestionEditor::showPicture()
 {
     const bool pending = !m_pictureBytes.isEmpty();
-    m_pictureName->setText(m_diagram.isEmpty() ? QStringLiteral("No picture")
-                           : pending ? QStringLiteral("%1 (written when the question is saved)")
-                                           .arg(m_diagram)
-                                     : m_diagram);
+    m_pictureName->setText(
+        m_diagram.isEmpty() ? QStringLiteral("No picture")
+        : pending ? QStringLiteral("%1 (written when the question is saved)").arg(m_diagram)
+                  : m_diagram);
     m_removePicture->setEnabled(m_original && !m_diagram.isEmpty());
 }
 
@@ -771,8 +772,7 @@ QString QuestionEditor::problem(const EditorQuestion& q, QString* newCategory) c
                 .arg(count + 1)
                 .arg(c + 1);
     if (count < 2)
-        return QStringLiteral("a question needs at least two choices; it has %1.")
-            .arg(count);
+        return QStringLiteral("a question needs at least two choices; it has %1.").arg(count);
     int correct = 0;
     for (int c = 0; c < 4; ++c) {
         if (q.correct[c] && c >= count)
@@ -841,8 +841,8 @@ bool QuestionEditor::commit()
         });
     });
     if (!written) {
-        setStatus(QStringLiteral("Question %1 is not saved: the bank could not be written.")
-                      .arg(q.id));
+        setStatus(
+            QStringLiteral("Question %1 is not saved: the bank could not be written.").arg(q.id));
         return false;
     }
     if (!newCategory.isEmpty()) {
@@ -967,8 +967,8 @@ void QuestionEditor::duplicateQuestion()
             const QString format = read.ok() ? pictureFormat(read.bytes) : QString();
             if (format.isEmpty()) {
                 note = QStringLiteral(" Its picture %1 could not be copied: %2.")
-                           .arg(copy.diagram, read.ok() ? QStringLiteral("it is not a picture")
-                                                        : read.reason);
+                           .arg(copy.diagram,
+                                read.ok() ? QStringLiteral("it is not a picture") : read.reason);
                 copy.diagram.clear();
             } else {
                 copy.diagram = pictureName(m_examNo, copy.id, format);
