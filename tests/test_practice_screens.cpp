@@ -222,7 +222,7 @@ void PracticeScreensTest::practiceMenuStandsBetweenReviewAndHelp()
     QStringList menus;
     for (QAction* a : bar->actions())
         menus.append(a->text());
-    QCOMPARE(menus, (QStringList{"&Exam", "&Review", "&Practice", "&Help"}));
+    QCOMPARE(menus, (QStringList{"&Exam", "&Review", "&Practice", "&Bank", "&Help"}));
     QCOMPARE(menuItem(QStringLiteral("mnuPracticeNew"))->text(),
              QStringLiteral("&New Practice Session..."));
     QCOMPARE(menuItem(QStringLiteral("mnuPracticeMistakes"))->text(),

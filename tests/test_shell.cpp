@@ -149,6 +149,11 @@ void ShellTest::mainWindowAndMenus_data()
     row("mnuhelpsubmnureadme", QStringLiteral("&Read Me"), true);
     row("mnuhelpsubmnuorder", QStringLiteral("&Ordering"), true);
     row("mnuHelpsubCertification", QStringLiteral("&About "), true);
+    row("mnuBankOpen", QStringLiteral("&Open Bank..."), true);
+    row("mnuBankNew", QStringLiteral("&New Bank..."), true);
+    row("mnuBankImport", QStringLiteral("&Import Questions..."), true);
+    row("mnuBankExport", QStringLiteral("E&xport Questions..."), true);
+    row("mnuBankEdit", QStringLiteral("&Edit Questions..."), true);
 }
 
 void ShellTest::mainWindowAndMenus()
@@ -164,15 +169,17 @@ void ShellTest::mainWindowAndMenus()
     auto* bar = form->findChild<QMenuBar*>();
     QVERIFY(bar);
     const QList<QAction*> menus = bar->actions();
-    QCOMPARE(menus.size(), 4);
+    QCOMPARE(menus.size(), 5);
     QCOMPARE(menus[0]->text(), QStringLiteral("&Exam"));
     QCOMPARE(menus[1]->text(), QStringLiteral("&Review"));
     QCOMPARE(menus[2]->text(), QStringLiteral("&Practice"));
-    QCOMPARE(menus[3]->text(), QStringLiteral("&Help"));
+    QCOMPARE(menus[3]->text(), QStringLiteral("&Bank"));
+    QCOMPARE(menus[4]->text(), QStringLiteral("&Help"));
     QCOMPARE(menus[0]->menu()->objectName(), QStringLiteral("mnuExam"));
     QCOMPARE(menus[1]->menu()->objectName(), QStringLiteral("mnuFile"));
     QCOMPARE(menus[2]->menu()->objectName(), QStringLiteral("mnuPractice"));
-    QCOMPARE(menus[3]->menu()->objectName(), QStringLiteral("mnuhelp"));
+    QCOMPARE(menus[3]->menu()->objectName(), QStringLiteral("mnuBank"));
+    QCOMPARE(menus[4]->menu()->objectName(), QStringLiteral("mnuhelp"));
 
     QAction* action = item(name);
     QVERIFY2(action, qPrintable(name));
