@@ -21,8 +21,10 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QSqlQuery>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -62,6 +64,20 @@ int examSize(const QString& bank, int exam)
         return 0;
     QSqlQuery rows = db.query(QStringLiteral("SELECT count(*) FROM %1").arg(quoteName(table)));
     return rows.next() ? rows.value(0).toInt() : 0;
+}
+
+// The import's refusal of too many categories names the bank tool's options as the ways
+// through; in this window they are the Categories choice.
+QString inThisWindow(const QString& why)
+{
+    const qsizetype tool = why.indexOf(QLatin1String(". Import with --category-depth"));
+    if (tool < 0)
+        return why;
+    const qsizetype rest = why.indexOf(QLatin1String("; nothing was imported"), tool);
+    return why.left(tool) +
+           QStringLiteral(". Under Categories, choose to keep only the last part of each "
+                          "category's path, or to put every question in one category") +
+           (rest < 0 ? QString() : why.mid(rest));
 }
 
 QPushButton* button(const QString& name, const QString& caption, QWidget* parent)
@@ -149,6 +165,26 @@ ImportPreviewWindow::ImportPreviewWindow() : Window(QStringLiteral("frmImportPre
     auto* examCaption = makeLabel(QStringLiteral("lblExam"), QStringLiteral("Into e&xam:"), this);
     examCaption->setBuddy(m_exam);
 
+    // Where the questions go: the files' categories, the last part of each path, or one for all
+    // (the ways through when the files bring more categories than a score sheet shows).
+    m_categories = new QComboBox(this);
+    m_categories->setObjectName(QStringLiteral("cboCategories"));
+    m_categories->setAccessibleName(QStringLiteral("Categories"));
+    m_categories->addItem(QStringLiteral("As in the files"));
+    m_categories->addItem(QStringLiteral("Only the last part of each path"));
+    m_categories->addItem(QStringLiteral("All in one category"));
+    auto* categoriesCaption =
+        makeLabel(QStringLiteral("lblCategories"), QStringLiteral("&Categories:"), this);
+    categoriesCaption->setBuddy(m_categories);
+    m_categoryName = new QLineEdit(QStringLiteral("Imported"), this);
+    m_categoryName->setObjectName(QStringLiteral("txtCategoryName"));
+    m_categoryName->setAccessibleName(QStringLiteral("Name of the one category"));
+    m_categoryName->setMaxLength(100);
+    m_categoryName->setEnabled(false);
+    auto* categoryNameCaption =
+        makeLabel(QStringLiteral("lblCategoryName"), QStringLiteral("Na&me:"), this);
+    categoryNameCaption->setBuddy(m_categoryName);
+
     auto* modeBox = new QGroupBox(QStringLiteral("The exam's questions now"), this);
     modeBox->setObjectName(QStringLiteral("grpMode"));
     modeBox->setAccessibleName(QStringLiteral("The exam's questions now"));
@@ -179,6 +215,11 @@ ImportPreviewWindow::ImportPreviewWindow() : Window(QStringLiteral("frmImportPre
     optionsRow->addWidget(examCaption);
     optionsRow->addWidget(m_exam);
     optionsRow->addWidget(modeBox, 1);
+    auto* categoriesRow = new QHBoxLayout;
+    categoriesRow->addWidget(categoriesCaption);
+    categoriesRow->addWidget(m_categories);
+    categoriesRow->addWidget(categoryNameCaption);
+    categoriesRow->addWidget(m_categoryName, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(m_ok);
@@ -192,11 +233,12 @@ ImportPreviewWindow::ImportPreviewWindow() : Window(QStringLiteral("frmImportPre
     layout->addWidget(notesCaption);
     layout->addWidget(m_notes, 1);
     layout->addLayout(optionsRow);
+    layout->addLayout(categoriesRow);
     layout->addWidget(m_summary);
     layout->addLayout(buttons);
 
-    QWidget* order[] = {m_incoming, m_leftOut, m_notes, m_exam,
-                        m_append,   m_replace, m_ok,    m_cancel};
+    QWidget* order[] = {m_incoming, m_leftOut,    m_notes,        m_exam, m_append,
+                        m_replace,  m_categories, m_categoryName, m_ok,   m_cancel};
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 
@@ -210,6 +252,14 @@ ImportPreviewWindow::ImportPreviewWindow() : Window(QStringLiteral("frmImportPre
     connect(m_exam, &QComboBox::currentIndexChanged, this, &ImportPreviewWindow::refresh);
     // Toggled, not clicked: a screen reader's "Toggle" changes a button without a click.
     connect(m_replace, &QRadioButton::toggled, this, &ImportPreviewWindow::refresh);
+    connect(m_categories, &QComboBox::currentIndexChanged, this, [this](int index) {
+        m_categoryName->setEnabled(index == 2);
+        refresh();
+    });
+    connect(m_categoryName, &QLineEdit::textChanged, this, [this] {
+        if (m_categories->currentIndex() == 2)
+            refresh();
+    });
     connect(m_ok, &QPushButton::clicked, this, &ImportPreviewWindow::commit);
     connect(m_cancel, &QPushButton::clicked, this, &ImportPreviewWindow::cancel);
 }
@@ -292,6 +342,15 @@ bool ImportPreviewWindow::preview(const QStringList& files)
     fitTable(m_incoming);
     fitTable(m_leftOut);
 
+    // Each preview starts from what loses nothing: after the exam's questions, in the files'
+    // categories.
+    {
+        const QSignalBlocker appendQuiet(m_append), replaceQuiet(m_replace),
+            categoriesQuiet(m_categories);
+        m_append->setChecked(true);
+        m_categories->setCurrentIndex(0);
+        m_categoryName->setEnabled(false);
+    }
     refresh();
     if (!WindowRegistry::instance().show(objectName()))
         return false;
@@ -310,19 +369,31 @@ QString ImportPreviewWindow::shortPlace(const QString& where) const
     return where;
 }
 
+ImportOptions ImportPreviewWindow::chosenOptions() const
+{
+    ImportOptions options;
+    options.exam = m_exam->currentData().toInt();
+    options.append = m_append->isChecked();
+    if (m_categories->currentIndex() == 1)
+        options.categoryDepth = 1;
+    else if (m_categories->currentIndex() == 2)
+        options.category = m_categoryName->text().trimmed().isEmpty()
+                               ? QStringLiteral("General")
+                               : m_categoryName->text().trimmed();
+    return options;
+}
+
 void ImportPreviewWindow::refresh()
 {
     if (m_sources.isEmpty())
         return;
-    ImportOptions options;
-    options.exam = m_exam->currentData().toInt();
-    options.append = m_append->isChecked();
+    ImportOptions options = chosenOptions();
     options.dryRun = true;
     QString summary;
     QStringList notes = m_file.notes;
     m_canImport = false;
     const auto refused = [&](const QString& why) {
-        summary = QStringLiteral("These questions cannot be imported: %1").arg(why);
+        summary = QStringLiteral("These questions cannot be imported: %1").arg(inThisWindow(why));
     };
     try {
         const QString bank = BankInUse::path();
@@ -361,9 +432,7 @@ void ImportPreviewWindow::commit()
     refresh();
     if (!m_canImport)
         return;
-    ImportOptions options;
-    options.exam = m_exam->currentData().toInt();
-    options.append = m_append->isChecked();
+    const ImportOptions options = chosenOptions();
     ImportReport report;
     const auto failed = [this](const QString& why) {
         Ops::messageBox(

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bankops/BankExchange.h"
 #include "formats/Exchange.h"
 #include "shell/Window.h"
 
@@ -7,6 +8,7 @@
 
 class QComboBox;
 class QLabel;
+class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
@@ -44,6 +46,8 @@ private:
     /// again and closes.
     void commit();
     void cancel();
+    /// The exam, the way and the categories chosen.
+    ImportOptions chosenOptions() const;
     /// A place in a file ("PATH:LINE") with the file named by its name alone.
     QString shortPlace(const QString& where) const;
 
@@ -61,6 +65,8 @@ private:
     QPlainTextEdit* m_notes = nullptr;
     QComboBox* m_exam = nullptr;
     QRadioButton* m_replace = nullptr;
+    QComboBox* m_categories = nullptr;
+    QLineEdit* m_categoryName = nullptr;
     QRadioButton* m_append = nullptr;
     QLabel* m_summary = nullptr;
     QPushButton* m_ok = nullptr;

@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSqlQuery>
@@ -323,24 +324,32 @@ void BankImportTest::refusedImportSaysWhyAndWritesNothing_data()
 {
     QTest::addColumn<QByteArray>("gift");
     QTest::addColumn<QString>("why");
+    QTest::addColumn<bool>("oneCategoryImports");
     QTest::newRow("more than ten categories")
         << giftInCategories(9)
         << "These questions cannot be imported: the bank would have 11 categories, more than "
-           "the 10 a score sheet shows; new ones: Topic 1; Topic 2;";
-    QTest::newRow("nothing the program can show") << QByteArray("Describe routing. {}\n")
-                                                  << "These questions cannot be imported: no "
-                                                     "question can be taken (1 left out)";
+           "the 10 a score sheet shows; new ones: Topic 1; Topic 2; Topic 3; Topic 4; Topic 5; "
+           "Topic 6; Topic 7; Topic 8; Topic 9. Under Categories, choose to keep only the last "
+           "part of each category's path, or to put every question in one category; nothing "
+           "was imported"
+        << true;
+    QTest::newRow("nothing the program can show")
+        << QByteArray("Describe routing. {}\n")
+        << "These questions cannot be imported: no question can be taken (1 left out); nothing "
+           "was imported"
+        << false;
 }
 
 void BankImportTest::refusedImportSaysWhyAndWritesNothing()
 {
     QFETCH(QByteArray, gift);
     QFETCH(QString, why);
+    QFETCH(bool, oneCategoryImports);
     const QString path = writeSource(*m_dir, QStringLiteral("quiz.gift"), gift);
     const QByteArray before = fileDigest(bankName());
     QVERIFY(previewWindow()->preview({path}));
     const QString summary = shownText(previewName, QStringLiteral("lblSummary"));
-    QVERIFY2(summary.startsWith(why), qPrintable(summary));
+    QCOMPARE(summary, why);
     auto* ok = control<QPushButton>(previewName, QStringLiteral("cmdOK"));
     QVERIFY(!ok->isEnabled());
     QCOMPARE(ok->accessibleDescription(), summary);
@@ -350,6 +359,20 @@ void BankImportTest::refusedImportSaysWhyAndWritesNothing()
     QVERIFY(isShown(previewName));
     QVERIFY(m_messages.isEmpty());
     QCOMPARE(fileDigest(bankName()), before);
+
+    // Every question in one category of the candidate's naming.
+    control<QComboBox>(previewName, QStringLiteral("cboCategories"))->setCurrentIndex(2);
+    auto* name = control<QLineEdit>(previewName, QStringLiteral("txtCategoryName"));
+    QVERIFY(name->isEnabled());
+    name->setText(QStringLiteral("From the course"));
+    QCOMPARE(ok->isEnabled(), oneCategoryImports);
+    if (!oneCategoryImports)
+        return;
+    ok->click();
+    QCOMPARE(examTexts(1).size(), 4 + 9);
+    QCOMPARE(queryInt(QStringLiteral("SELECT count(*) FROM %1 WHERE cat_desc = 'From the course'")
+                          .arg(Schema::examTable(1))),
+             9);
 }
 
 // The disk fills up in the middle of the import: the bank keeps every byte it had.
@@ -501,9 +524,12 @@ void BankImportTest::windowsAreUsableByKeyboardAndScreenReader_data()
 {
     QTest::addColumn<QString>("window");
     QTest::addColumn<QStringList>("captions");
-    QTest::newRow("preview") << previewName
-                             << QStringList{"lblIncoming:grdIncoming", "lblLeftOut:grdLeftOut",
-                                            "lblNotes:txtNotes", "lblExam:cboExam"};
+    QTest::newRow("preview") << previewName << QStringList{"lblIncoming:grdIncoming",
+                                                           "lblLeftOut:grdLeftOut",
+                                                           "lblNotes:txtNotes",
+                                                           "lblExam:cboExam",
+                                                           "lblCategories:cboCategories",
+                                                           "lblCategoryName:txtCategoryName"};
     QTest::newRow("export") << exportName << QStringList{"lblExam:cboExam", "lblFormat:cboFormat"};
 }
 
