@@ -69,6 +69,16 @@ ExportWindow::ExportWindow() : Window(QStringLiteral("frmExportQuestions"))
     auto* formatCaption = makeLabel(QStringLiteral("lblFormat"), QStringLiteral("&Format:"), this);
     formatCaption->setBuddy(m_format);
 
+    // What becomes of the pictures, which differs between the formats.
+    auto* hint = makeLabel(
+        QStringLiteral("lblHint"),
+        QStringLiteral("The exam's questions are written with their answer key, categories and "
+                       "explanations, as far as the format holds them. Moodle XML and a QTI "
+                       "package carry the pictures inside; GIFT, Aiken and CSV get them beside "
+                       "the file."),
+        this);
+    hint->setWordWrap(true);
+
     m_export = button(QStringLiteral("cmdExport"), QStringLiteral("&Export..."), this);
     m_export->setDefault(true);
     m_close = button(QStringLiteral("cmdClose"), QStringLiteral("&Close"), this);
@@ -85,9 +95,10 @@ ExportWindow::ExportWindow() : Window(QStringLiteral("frmExportQuestions"))
     buttons->addWidget(m_close);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(fields);
+    layout->addWidget(hint);
     layout->addStretch();
     layout->addLayout(buttons);
-    setMinimumWidth(340);
+    setMinimumWidth(420);
 
     setTabOrder(m_exam, m_format);
     setTabOrder(m_format, m_export);

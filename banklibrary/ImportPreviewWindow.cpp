@@ -66,18 +66,20 @@ int examSize(const QString& bank, int exam)
     return rows.next() ? rows.value(0).toInt() : 0;
 }
 
-// The import's refusal of too many categories names the bank tool's options as the ways
-// through; in this window they are the Categories choice.
-QString inThisWindow(const QString& why)
+// A refusal of the import in this window's terms: nothing is imported from a preview anyway, and
+// the ways through too many categories that the bank tool names as its options are the
+// Categories choice here.
+QString inThisWindow(QString why)
 {
+    const QString nothing = QStringLiteral("; nothing was imported");
+    if (why.endsWith(nothing))
+        why.chop(nothing.size());
     const qsizetype tool = why.indexOf(QLatin1String(". Import with --category-depth"));
-    if (tool < 0)
-        return why;
-    const qsizetype rest = why.indexOf(QLatin1String("; nothing was imported"), tool);
-    return why.left(tool) +
-           QStringLiteral(". Under Categories, choose to keep only the last part of each "
-                          "category's path, or to put every question in one category") +
-           (rest < 0 ? QString() : why.mid(rest));
+    if (tool >= 0)
+        why = why.left(tool) +
+              QStringLiteral(". Under Categories, choose to keep only the last part of each "
+                             "category's path, or to put every question in one category");
+    return why.endsWith(u'.') ? why : why + u'.';
 }
 
 QPushButton* button(const QString& name, const QString& caption, QWidget* parent)

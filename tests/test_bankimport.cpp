@@ -330,14 +330,11 @@ void BankImportTest::refusedImportSaysWhyAndWritesNothing_data()
         << "These questions cannot be imported: the bank would have 11 categories, more than "
            "the 10 a score sheet shows; new ones: Topic 1; Topic 2; Topic 3; Topic 4; Topic 5; "
            "Topic 6; Topic 7; Topic 8; Topic 9. Under Categories, choose to keep only the last "
-           "part of each category's path, or to put every question in one category; nothing "
-           "was imported"
+           "part of each category's path, or to put every question in one category."
         << true;
     QTest::newRow("nothing the program can show")
         << QByteArray("Describe routing. {}\n")
-        << "These questions cannot be imported: no question can be taken (1 left out); nothing "
-           "was imported"
-        << false;
+        << "These questions cannot be imported: no question can be taken (1 left out)." << false;
 }
 
 void BankImportTest::refusedImportSaysWhyAndWritesNothing()
