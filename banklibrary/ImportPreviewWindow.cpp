@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -28,6 +29,8 @@
 #include <QSqlQuery>
 #include <QTableView>
 #include <QVBoxLayout>
+
+#include <optional>
 
 namespace {
 
@@ -81,6 +84,14 @@ QString inThisWindow(QString why)
                              "category's path, or to put every question in one category");
     return why.endsWith(u'.') ? why : why + u'.';
 }
+
+// The wait cursor while a large file is read or written, gone however the work ends.
+struct BusyCursor {
+    BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+};
 
 QPushButton* button(const QString& name, const QString& caption, QWidget* parent)
 {
@@ -286,11 +297,13 @@ bool ImportPreviewWindow::preview(const QStringList& files)
         return false;
     ExchangeFile file;
     QStringList sources;
+    std::optional<BusyCursor> busy(std::in_place);
     for (const QString& name : files) {
         const QString path = QFileInfo(name).absoluteFilePath();
         try {
             appendExchangeFile(file, readExchangeFile(path));
         } catch (const SourceError& e) {
+            busy.reset();
             Ops::messageBox(QStringLiteral("The questions cannot be read: %1").arg(e.message()),
                             Ops::Buttons::Ok, Ops::Icon::Warning);
             return false;
@@ -354,6 +367,7 @@ bool ImportPreviewWindow::preview(const QStringList& files)
         m_categoryName->setEnabled(false);
     }
     refresh();
+    busy.reset();
     if (!WindowRegistry::instance().show(objectName()))
         return false;
     // The first control a candidate needs: the questions, or what was left out when none
@@ -444,6 +458,7 @@ void ImportPreviewWindow::commit()
         refresh();
     };
     try {
+        const BusyCursor busy;
         report = importQuestions(m_file, m_sources.first(), BankInUse::path(), options,
                                  editionSettings());
     } catch (const SourceError& e) {
