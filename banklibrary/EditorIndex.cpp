@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <thread>
 
 QString QuestionIndex::firstLineOf(const QString& text)
 {
@@ -23,7 +24,17 @@ QString QuestionIndex::firstLineOf(const QString& text)
 
 QByteArray QuestionIndex::folded(const QString& text)
 {
-    return text.toCaseFolded().toUtf8();
+    // Most texts are plain ASCII: folded here a character at a time, much faster than the
+    // general folding, which every other text takes.
+    QByteArray ascii(text.size(), Qt::Uninitialized);
+    char* out = ascii.data();
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u >= 0x80)
+            return text.toCaseFolded().toUtf8();
+        *out++ = char(u >= 'A' && u <= 'Z' ? u + ('a' - 'A') : u);
+    }
+    return ascii;
 }
 
 QByteArray QuestionIndex::searchText(const QString& text, const QString (&answers)[4])
@@ -40,12 +51,19 @@ QByteArray QuestionIndex::searchText(const QString& text, const QString (&answer
 
 void QuestionIndex::clear()
 {
+    forgetSearch();
     m_rows.clear();
     m_blob.clear();
     m_blobIds.clear();
     m_blobStarts.clear();
     m_replaced.clear();
     m_complete = false;
+}
+
+void QuestionIndex::forgetSearch()
+{
+    m_lastNeedle.clear();
+    m_lastHits.clear();
 }
 
 int QuestionIndex::rowOf(qint64 id) const
@@ -57,11 +75,13 @@ int QuestionIndex::rowOf(qint64 id) const
 
 void QuestionIndex::append(const Row& row)
 {
+    forgetSearch();
     m_rows.append(row);
 }
 
 void QuestionIndex::remove(qint64 id)
 {
+    forgetSearch();
     const int row = rowOf(id);
     if (row >= 0)
         m_rows.remove(row);
@@ -71,6 +91,7 @@ void QuestionIndex::remove(qint64 id)
 
 void QuestionIndex::addTexts(qint64 id, const QByteArray& searchable)
 {
+    forgetSearch();
     m_blobIds.push_back(id);
     m_blobStarts.push_back(m_blob.size());
     m_blob += searchable;
@@ -79,7 +100,70 @@ void QuestionIndex::addTexts(qint64 id, const QByteArray& searchable)
 
 void QuestionIndex::replaceTexts(qint64 id, const QByteArray& searchable)
 {
+    forgetSearch();
     m_replaced.insert(id, searchable);
+}
+
+void QuestionIndex::searchQuestions(size_t first, size_t last, const QByteArray& needle,
+                                    const std::vector<char>* candidates,
+                                    std::vector<char>& hits) const
+{
+    if (candidates) {
+        // Only the questions an earlier, shorter search found can hold a longer one.
+        qsizetype row = first < last ? rowAtOrAfter(m_blobIds[first]) : 0;
+        const bool anyReplaced = !m_replaced.isEmpty();
+        for (size_t question = first; question < last; ++question) {
+            const qint64 id = m_blobIds[question];
+            while (row < m_rows.size() && m_rows[row].id < id)
+                ++row;
+            if (row >= m_rows.size() || m_rows[row].id != id || !(*candidates)[size_t(row)] ||
+                (anyReplaced && m_replaced.contains(id)))
+                continue;
+            const size_t start = size_t(m_blobStarts[question]);
+            const size_t end = question + 1 < m_blobStarts.size()
+                                   ? size_t(m_blobStarts[question + 1])
+                                   : size_t(m_blob.size());
+            if (memmem(m_blob.constData() + start, end - start, needle.constData(),
+                       size_t(needle.size())))
+                hits[size_t(row)] = 1;
+        }
+        return;
+    }
+    // One pass over the texts of questions first to last (in ID order): each hit names its
+    // question, found by walking the questions' starts and the rows (both in ID order) forward;
+    // the search goes on at the next question's texts.
+    if (first >= last)
+        return;
+    const char* blob = m_blob.constData();
+    const size_t end =
+        last < m_blobStarts.size() ? size_t(m_blobStarts[last]) : size_t(m_blob.size());
+    size_t position = size_t(m_blobStarts[first]);
+    size_t question = first;
+    qsizetype row = rowAtOrAfter(m_blobIds[first]);
+    const bool anyReplaced = !m_replaced.isEmpty();
+    while (position < end) {
+        const void* found =
+            memmem(blob + position, end - position, needle.constData(), size_t(needle.size()));
+        if (!found)
+            break;
+        const size_t at = size_t(static_cast<const char*>(found) - blob);
+        while (question + 1 < last && size_t(m_blobStarts[question + 1]) <= at)
+            ++question;
+        const qint64 id = m_blobIds[question];
+        while (row < m_rows.size() && m_rows[row].id < id)
+            ++row;
+        if (row < m_rows.size() && m_rows[row].id == id &&
+            !(anyReplaced && m_replaced.contains(id)))
+            hits[size_t(row)] = 1;
+        position = question + 1 < last ? size_t(m_blobStarts[question + 1]) : end;
+    }
+}
+
+qsizetype QuestionIndex::rowAtOrAfter(qint64 id) const
+{
+    return std::lower_bound(m_rows.begin(), m_rows.end(), id,
+                            [](const Row& r, qint64 v) { return r.id < v; }) -
+           m_rows.begin();
 }
 
 std::vector<char> QuestionIndex::matches(const QString& search) const
@@ -90,31 +174,24 @@ std::vector<char> QuestionIndex::matches(const QString& search) const
         return hits;
     }
     const QByteArray needle = folded(search).replace('\0', ' ');
-    const char* blob = m_blob.constData();
-    const size_t length = size_t(m_blob.size());
-    // One pass over the texts in ID order: each hit names its question, found by walking the
-    // questions' starts and the rows (both in ID order) forward; the search goes on at the next
-    // question's texts.
-    size_t position = 0;
-    size_t question = 0;
-    qsizetype row = 0;
-    const bool anyReplaced = !m_replaced.isEmpty();
-    while (position < length) {
-        const void* found =
-            memmem(blob + position, length - position, needle.constData(), size_t(needle.size()));
-        if (!found)
-            break;
-        const size_t at = size_t(static_cast<const char*>(found) - blob);
-        while (question + 1 < m_blobStarts.size() && size_t(m_blobStarts[question + 1]) <= at)
-            ++question;
-        const qint64 id = m_blobIds[question];
-        while (row < m_rows.size() && m_rows[row].id < id)
-            ++row;
-        if (row < m_rows.size() && m_rows[row].id == id &&
-            !(anyReplaced && m_replaced.contains(id)))
-            hits[size_t(row)] = 1;
-        position = question + 1 < m_blobStarts.size() ? size_t(m_blobStarts[question + 1]) : length;
-    }
+    // A search that lengthens the last one looks only among what that one found.
+    const bool narrows = !m_lastNeedle.isEmpty() && needle.contains(m_lastNeedle) &&
+                         m_lastHits.size() == hits.size();
+    const std::vector<char>* candidates = narrows ? &m_lastHits : nullptr;
+    // A large exam's texts are searched in parts side by side, one part a processor.
+    const size_t questions = m_blobStarts.size();
+    const size_t parts = m_blob.size() < (4 << 20)
+                             ? 1
+                             : size_t(std::clamp(int(std::thread::hardware_concurrency()), 1, 8));
+    std::vector<std::thread> others;
+    for (size_t p = 1; p < parts; ++p)
+        others.emplace_back([&, p] {
+            searchQuestions(questions * p / parts, questions * (p + 1) / parts, needle, candidates,
+                            hits);
+        });
+    searchQuestions(0, questions / parts, needle, candidates, hits);
+    for (std::thread& t : others)
+        t.join();
     for (auto it = m_replaced.constBegin(); it != m_replaced.constEnd(); ++it) {
         if (it.value().contains(needle)) {
             const int r = rowOf(it.key());
@@ -122,6 +199,9 @@ std::vector<char> QuestionIndex::matches(const QString& search) const
                 hits[size_t(r)] = 1;
         }
     }
+    // What the texts hold, kept for the next search; an ID found by its number is not.
+    m_lastNeedle = needle;
+    m_lastHits = hits;
     bool isNumber = false;
     const qint64 id = search.trimmed().toLongLong(&isNumber);
     if (isNumber) {

@@ -61,12 +61,24 @@ public:
     std::vector<char> matches(const QString& search) const;
 
 private:
+    /// Marks in `hits` the rows whose texts, among those of questions first to last - 1 in
+    /// the order read, hold `needle`.
+    /// With `candidates`, only the rows marked there are looked at.
+    void searchQuestions(size_t first, size_t last, const QByteArray& needle,
+                         const std::vector<char>* candidates, std::vector<char>& hits) const;
+    /// The questions or their texts changed: the next search looks at every one.
+    void forgetSearch();
+    /// The position of the first row whose ID is `id` or above.
+    qsizetype rowAtOrAfter(qint64 id) const;
+
     QVector<Row> m_rows;
     QByteArray m_blob; ///< searchable texts in ascending ID order, each ended by a 0 byte
     std::vector<qint64> m_blobIds;
     std::vector<qsizetype> m_blobStarts;
     QHash<qint64, QByteArray> m_replaced;
     bool m_complete = false;
+    mutable QByteArray m_lastNeedle;      ///< the last search, folded
+    mutable std::vector<char> m_lastHits; ///< the rows whose texts hold it
 };
 
 /// The table of the question editor: ID, category, kind and first line of the rows on show,

@@ -42,7 +42,7 @@ const QString singleAnswer = QStringLiteral("single_answer");
 const QString multipleAnswer = QStringLiteral("multiple_answer");
 constexpr int maxCategories = 10;
 constexpr int summaryChunk = 200; ///< rows whose kind and first line are read at once
-constexpr int textChunk = 2000;   ///< questions whose texts one step of the reading takes
+constexpr int textChunk = 500;    ///< questions whose texts one step of the reading takes
 
 std::function<QString(QWidget*)>& pictureChooser()
 {

@@ -376,6 +376,14 @@ void QuestionEditorTest::editsAreWrittenOnMoveAndOnSave()
     QVERIFY(ctl<QCheckBox>(QStringLiteral("chkCorrect1"))->isChecked());
     QVERIFY(ctl<QCheckBox>(QStringLiteral("chkCorrect2"))->isChecked());
     QVERIFY(!ctl<QCheckBox>(QStringLiteral("chkCorrect3"))->isChecked());
+
+    // The answer-key review shows the key as the editor wrote it.
+    windows().releaseAll();
+    QVERIFY(windows().show(QStringLiteral("Form11")));
+    QCOMPARE(shownText(QStringLiteral("Form11"), QStringLiteral("text2_0")),
+             QStringLiteral("Which two hold?\nSecond line"));
+    QVERIFY(control<QCheckBox>(QStringLiteral("Form11"), QStringLiteral("Check2"))->isChecked());
+    QVERIFY(control<QCheckBox>(QStringLiteral("Form11"), QStringLiteral("Check2"))->isVisible());
 }
 
 void QuestionEditorTest::addDuplicateAndDelete()
