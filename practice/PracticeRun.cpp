@@ -1,9 +1,9 @@
 #include "practice/PracticeRun.h"
-#include "shell/BankInUse.h"
 
 #include "editions/Edition.h"
 #include "practice/PracticeBank.h"
 #include "practice/PracticeState.h"
+#include "shell/BankInUse.h"
 #include "shell/SharedState.h"
 #include "store/Database.h"
 #include "store/StoreError.h"

@@ -1,7 +1,7 @@
 #include "review/KeyReview.h"
-#include "shell/BankInUse.h"
 
 #include "editions/Edition.h"
+#include "shell/BankInUse.h"
 #include "shell/Clock.h"
 #include "shell/Exhibit.h"
 #include "shell/Ops.h"

@@ -1,7 +1,7 @@
 #include "taking/DrawQuestionSet.h"
-#include "shell/BankInUse.h"
 
 #include "editions/Edition.h"
+#include "shell/BankInUse.h"
 #include "shell/Ops.h"
 #include "shell/SharedState.h"
 #include "store/Database.h"

@@ -1,7 +1,7 @@
 #include "taking/ExamScreen.h"
-#include "shell/BankInUse.h"
 
 #include "editions/Edition.h"
+#include "shell/BankInUse.h"
 #include "shell/Clock.h"
 #include "shell/ExamSession.h"
 #include "shell/Exhibit.h"

@@ -1,7 +1,7 @@
 #include "taking/ShowAnswerWindow.h"
-#include "shell/BankInUse.h"
 
 #include "editions/Edition.h"
+#include "shell/BankInUse.h"
 #include "shell/Clock.h"
 #include "shell/Controls.h"
 #include "shell/Ops.h"
