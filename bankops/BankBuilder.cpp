@@ -213,6 +213,7 @@ void writeNewBank(const QString& bankFile, const std::function<void(Database&)>&
     try {
         Database db = Database::open(temporary);
         fill(db);
+        db.closeNow();
     } catch (...) {
         QFile::remove(temporary);
         throw;

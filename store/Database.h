@@ -111,6 +111,10 @@ public:
     /// Ends this use of the connection: it is kept for the next open while a KeepOpen lives and
     /// the connection is idle, closed otherwise.
     void close();
+    /// Closes the connection now, whatever KeepOpen says, so that the engine copies its log into
+    /// the file: for a file that is renamed or replaced next, which a kept connection with the
+    /// file's last changes in its log would leave without them.
+    void closeNow() { closeConnection(); }
     /// Fails unless the file opened is still there under its name: a bank deleted, or replaced
     /// by another file, while the program runs would take every later answer with it unseen.
     /// Every write checks this first.
