@@ -52,6 +52,7 @@ NewBankWindow::NewBankWindow() : Window(QStringLiteral("frmNewBank"))
     // Why the bank was not made, read out as it changes.
     m_problem = makeLabel(QStringLiteral("lblProblem"), QString(), this);
     m_problem->setWordWrap(true);
+    m_problem->hide();
     setTextColour(m_problem, Qt::darkRed);
     m_create = new QPushButton(QStringLiteral("C&reate"), this);
     m_create->setObjectName(QStringLiteral("cmdCreate"));
@@ -94,6 +95,7 @@ NewBankWindow::NewBankWindow() : Window(QStringLiteral("frmNewBank"))
 bool NewBankWindow::load()
 {
     m_problem->clear();
+    m_problem->hide();
     m_file->setFocus(Qt::OtherFocusReason);
     return true;
 }
@@ -109,6 +111,7 @@ void NewBankWindow::browse()
 void NewBankWindow::say(const QString& problem)
 {
     m_problem->setText(problem);
+    m_problem->show();
     QAccessibleEvent changed(m_problem, QAccessible::NameChanged);
     QAccessible::updateAccessibility(&changed);
 }
