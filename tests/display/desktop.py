@@ -75,6 +75,9 @@ class Desktop:
             raise Failure("the X server (Xvfb) did not start")
         self.display = f":{number}"
         self.env.update(DISPLAY=self.display, XDG_RUNTIME_DIR=self.runtime)
+        # The programs' settings (the bank in use, recent banks) stay with this desktop, never
+        # the user's, and no road sees what another left.
+        self.env["XDG_CONFIG_HOME"] = os.path.join(self.runtime, "config")
         for key in ("WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "DBUS_SESSION_BUS_ADDRESS"):
             self.env.pop(key, None)
         wait_for("the X server", lambda: self.run(["xdpyinfo"], check=False).returncode == 0)

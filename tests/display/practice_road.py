@@ -129,7 +129,7 @@ class PracticeRoad(road.Road):
         else:
             self.activate(close)
         self.program.no_window(RESULT)
-        self.look(MAIN, maximised=True)
+        self.look(self.main_title, maximised=True)
         return found.group(0)
 
     def set_count(self, choice, count):

@@ -83,6 +83,8 @@ class Road:
         self.bank = bank
         self.every_shot = every_shot  # a screenshot of every window, named after its title
         self.seen = set()
+        # The main window's title: it names a bank of the candidate's own when one is in use.
+        self.main_title = "Corvanti"
 
     # What a person sees.
     def look(self, title, maximised=False, texts=(), shot=None):
@@ -286,7 +288,7 @@ class Road:
 
     def menu(self, title, item):
         pyatspi = _pyatspi()
-        main = self.program.frame("Corvanti")
+        main = self.program.frame(self.main_title)
         bar_item = find(main, role="menu item", name=title)
         entry = find(bar_item, role="menu item", name=item, showing_only=False)
         if self.by == "atspi":

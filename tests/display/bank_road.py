@@ -1,0 +1,276 @@
+#!/usr/bin/python3
+"""The candidate's own bank made, filled, edited and used on a real X server.
+
+tavro_pro is started on a freshly built sample bank on a private desktop (Xvfb, a window manager,
+D-Bus and the accessibility bus), with settings of its own. From the Bank menu:
+
+- New Bank...: a bank made in a folder of its own, with an exam name; the main window's title
+  then names it;
+- Import Questions... twice, through Qt's file dialog: a public GIFT file (Moodle's own sample,
+  whose essay, matching, numerical and short-answer questions the preview must list as left out
+  with their reasons), then a CSV file written here, appended after them; each preview is read
+  and OK pressed, and the count imported is confirmed;
+- Edit Questions...: one question found by the search, its text, a choice and its correct choice
+  changed and a picture chosen through the file dialog, then saved;
+- Open Bank...: the bank checked, its verdict read (usable with warnings: it has fewer questions
+  than an exam draws), and Cancel.
+
+The program is then ended and started again: it must come back on the same bank, and a practice
+session is taken on its questions, where the edited question is asked with its new text.
+
+Every window must be mapped, usable, on the screen, not blank, laid out and readable by a screen
+reader. With --screenshots, bank-import-preview.png, bank-editor.png and bank-check.png are
+written there.
+
+  bank_road.py --bin-dir DIR --bank-tool PATH --banks DIR --corpus DIR [--screenshots DIR]
+"""
+
+import argparse
+import os
+import shutil
+import sqlite3
+import subprocess
+import sys
+import tempfile
+import time
+import traceback
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import desktop as d  # noqa: E402
+import practice_road  # noqa: E402
+import road  # noqa: E402
+from desktop import Failure, find, wait_for  # noqa: E402
+
+GIFT = "moodle-questions.gift.txt"
+CSV = """id,category,type,question,a,b,c,d,answer,explanation
+,Roads,single,Which sign tells a driver to give way at a Roadside junction?,Yield,Stop,Speed limit,,A,A yield sign asks the driver to give way.
+,Roads,multiple,Which of these are road surfaces?,Asphalt,Concrete,Glass,,A;B,Asphalt and concrete carry traffic.
+,Roads,single,What colour is a stop sign?,Red,Blue,,,A,Stop signs are red.
+"""
+EDITED = "Which sign makes a driver give way at a junction beside the road?"
+
+
+def pyatspi():
+    import pyatspi as module
+
+    return module
+
+
+class BankRoad(road.Road):
+    def __init__(self, desk, program, shots, work):
+        super().__init__(desk, program, "pro", shots, by="mouse")
+        self.work = work
+        self.seen.add("main")
+
+    def shoot(self, name):
+        if self.shots:
+            time.sleep(0.3)  # let the last paint reach the server
+            self.desk.screenshot(os.path.join(self.shots, name))
+
+    def type_into(self, frame, name, text, role="text", replace=True):
+        """Clicks a text field and types into it, as a person does."""
+        field = find(frame, role=role, name=name)
+        self.desk.click_at(*d.centre(field))
+        wait_for(f"{name!r} to take the focus",
+                 lambda: d.has_state(field, pyatspi().STATE_FOCUSED))
+        if replace:
+            self.desk.key("ctrl+a")
+        self.desk.type(text)
+        return field
+
+    def file_dialog(self, title, path):
+        """Qt's own file dialog: the whole path typed into its file name field, then Enter."""
+        def dialog():
+            for f in self.program.app():
+                if f is not None and d.normalise(f.name) == d.normalise(title) and any(
+                        a.getRoleName() == "push button" and
+                        d.normalise(a.name) in ("open", "save", "choose")
+                        for a in d.descendants(f)):
+                    return f
+            return None
+
+        frame = wait_for(f"the file dialog {title!r}", dialog)
+        name_field = wait_for("the dialog's file name field", lambda: next(
+            (a for a in d.descendants(frame) if a.getRoleName() == "text" and
+             d.has_state(a, pyatspi().STATE_FOCUSED)), None))
+        self.desk.type(path)
+        wait_for("the path typed", lambda: path in d.text_only(name_field))
+        self.desk.key("Return")
+        wait_for(f"the file dialog {title!r} to close", lambda: dialog() is None)
+
+    def new_bank(self, path):
+        self.menu("Bank", "New Bank...")
+        frame = self.look("New Bank", texts=["Pass mark"])
+        self.type_into(frame, "Bank file", path)
+        self.type_into(frame, "Exam name", "Road Safety")
+        self.type_into(frame, "Description", "Signs and surfaces.")
+        self.click(frame, "Create", role="push button")
+        self.program.no_window("New Bank")
+        self.main_title = f"Corvanti - {os.path.basename(path)}"
+        self.look(self.main_title, maximised=True)
+
+    def import_file(self, path, expect_in, expect_out, append, shot=None):
+        self.menu("Bank", "Import Questions...")
+        self.file_dialog("Import Questions", path)
+        frame = wait_for("the import preview", lambda: next(
+            (f for f in self.program.app() if f is not None and f.name == "Import Questions" and
+             any(a.getRoleName() == "table" and a.name == "Questions to import"
+                 for a in d.descendants(f))), None))
+        self.look("Import Questions", texts=[f"Left out: {expect_out}"])
+        incoming = find(frame, role="table", name="Questions to import")
+        rows = incoming.queryTable().nRows
+        if rows != expect_in:
+            raise Failure(f"the preview lists {rows} questions to import, not {expect_in}")
+        if expect_out:
+            left = find(frame, role="table", name="Left out")
+            table = left.queryTable()
+            reasons = " ".join(d.text_of(table.getAccessibleAt(r, c))
+                               for r in range(table.nRows) for c in range(table.nColumns))
+            if "essay" not in reasons.lower() or "matching" not in reasons.lower():
+                raise Failure(f"the left-out questions' reasons read {reasons!r}")
+        if append:
+            self.tick(find(frame, role="radio button", name="Append after them"))
+        if shot:
+            self.shoot(shot)
+        self.click(frame, "OK", role="push button")
+        self.answer_box(f"Imported {expect_in} ")
+        self.program.no_window("Import Questions")
+
+    def edit_question(self, picture):
+        P = pyatspi()
+        self.menu("Bank", "Edit Questions...")
+        frame = self.look("Edit Questions", texts=["Question text"])
+        self.type_into(frame, "Search", "Roadside")
+        table = wait_for("the search to leave one question", lambda: next(
+            (a for a in d.descendants(frame) if a.getRoleName() == "table" and
+             a.queryTable().nRows == 1), None))
+        self.desk.click_at(*d.centre(table.queryTable().getAccessibleAt(0, 3)))
+        question = wait_for("the found question in the pane", lambda: next(
+            (a for a in d.descendants(frame) if a.getRoleName() == "text" and
+             a.name == "Question text" and "Roadside" in d.text_only(a)), None))
+        self.type_into(frame, "Question text", EDITED)
+        wait_for("the new text typed", lambda: d.text_only(question).strip() == EDITED)
+        self.type_into(frame, "Choice 2", "Stop sign")
+        self.tick(find(frame, role="radio button", name="Choice 2 is correct"))
+        self.click(frame, "Choose Picture...", role="push button")
+        self.file_dialog("Choose Picture", picture)
+        self.click(frame, "Save", role="push button")
+        wait_for("the question saved", lambda: "saved" in d.all_text(frame))
+        if not d.has_state(find(frame, role="radio button", name="Choice 2 is correct"),
+                           P.STATE_CHECKED):
+            raise Failure("the correct choice did not stay on choice 2 after Save")
+        self.look("Edit Questions", shot=None)
+        self.shoot("bank-editor.png")
+        self.click(frame, "Close", role="push button")
+        self.program.no_window("Edit Questions")
+
+    def check_bank(self, path):
+        self.menu("Bank", "Open Bank...")
+        self.file_dialog("Open Bank", path)
+        frame = self.look("Bank Check", texts=["Usable with warnings", "fewer than"])
+        self.shoot("bank-check.png")
+        self.click(frame, "Cancel", role="push button")
+        self.program.no_window("Bank Check")
+
+
+def stored(bank, picture_name):
+    """The edited question as the bank holds it, in the exam table and the answer key."""
+    with sqlite3.connect(f"file:{bank}?mode=ro", uri=True) as db:
+        exam = db.execute("SELECT question, answer2 FROM exam1 WHERE question = ?",
+                          (EDITED,)).fetchall()
+        key = db.execute("SELECT correctanswer1, correctanswer2, diagram1 FROM exam11 "
+                         "WHERE question = ?", (EDITED,)).fetchall()
+    if len(exam) != 1 or exam[0][1] != "Stop sign" or len(key) != 1 or \
+            (bool(key[0][0]), bool(key[0][1])) != (False, True) or not key[0][2]:
+        raise Failure(f"the edited question is stored as {exam} / {key}")
+    if not os.path.isfile(os.path.join(os.path.dirname(bank), key[0][2])):
+        raise Failure(f"the picture {key[0][2]!r} is not beside the bank")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--bin-dir", required=True)
+    parser.add_argument("--bank-tool", required=True)
+    parser.add_argument("--banks", required=True)
+    parser.add_argument("--corpus", required=True)
+    parser.add_argument("--screenshots")
+    args = parser.parse_args()
+    for path in ("bin_dir", "bank_tool", "banks", "corpus", "screenshots"):
+        if getattr(args, path):
+            setattr(args, path, os.path.abspath(getattr(args, path)))
+    if args.screenshots:
+        os.makedirs(args.screenshots, exist_ok=True)
+    began = time.monotonic()
+    work = tempfile.mkdtemp(prefix="corvanti-bank-")
+    desk = d.Desktop().start()
+    program = None
+    log_path = os.path.join(work, "program.log")
+    status = 1
+    try:
+        subprocess.run([args.bank_tool, "build", os.path.join(args.banks, "tavro09"),
+                        os.path.join(work, "tavro09.mdb")], check=True, stdout=subprocess.DEVNULL)
+        files = os.path.join(work, "files")
+        os.makedirs(files)
+        shutil.copy(os.path.join(args.corpus, GIFT), files)
+        with open(os.path.join(files, "roads.csv"), "w") as f:
+            f.write(CSV)
+        picture = next(os.path.join(work, n) for n in sorted(os.listdir(work))
+                       if n.endswith(".png"))
+        bank = os.path.join(work, "mine", "road.mdb")
+        os.makedirs(os.path.dirname(bank))
+        with open(log_path, "w") as log:
+            def start():
+                return d.Program(desk, [os.path.join(args.bin_dir, "tavro_pro")], work, log=log)
+
+            program = start()
+            trip = BankRoad(desk, program, args.screenshots, work)
+            steps = (("a new bank", lambda: trip.new_bank(bank)),
+                     ("a public GIFT file imported",
+                      lambda: trip.import_file(os.path.join(files, GIFT), 5, 4, False,
+                                               "bank-import-preview.png")),
+                     ("a CSV file appended",
+                      lambda: trip.import_file(os.path.join(files, "roads.csv"), 3, 0, True)),
+                     ("a question edited", lambda: trip.edit_question(picture)),
+                     ("the bank checked", lambda: trip.check_bank(bank)))
+            for what, step in steps:
+                at = time.monotonic()
+                step()
+                print(f"bank road: {what} ({time.monotonic() - at:.0f} s)", flush=True)
+            stored(bank, picture)
+
+            # The next start comes back on the same bank.
+            program.stop()
+            program = start()
+            trip = BankRoad(desk, program, args.screenshots, work)
+            trip.main_title = "Corvanti - road.mdb"
+            trip.look(trip.main_title, maximised=True)
+            at = time.monotonic()
+            session = practice_road.PracticeRoad(desk, program, None, "mouse")
+            session.main_title = trip.main_title
+            line = session.session(3, 0)
+            print(f"bank road: after a restart, a practice session on the bank: {line!r} "
+                  f"({time.monotonic() - at:.0f} s)", flush=True)
+        status = 0
+    except Exception:
+        traceback.print_exc()
+        failed = os.path.join(tempfile.gettempdir(), "corvanti-bank-failed.png")
+        try:
+            desk.screenshot(failed)
+            print(f"bank road: the screen at the failure: {failed}")
+        except Exception:
+            pass
+        if os.path.exists(log_path):
+            with open(log_path) as log:
+                sys.stdout.write(log.read())
+    finally:
+        if program is not None:
+            program.stop()
+        desk.stop()
+        shutil.rmtree(work, ignore_errors=True)
+    print(f"bank road: {'passed' if status == 0 else 'FAILED'} in "
+          f"{time.monotonic() - began:.0f} s")
+    return status
+
+
+if __name__ == "__main__":
+    sys.exit(main())
