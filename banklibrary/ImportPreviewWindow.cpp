@@ -37,6 +37,9 @@ namespace {
 const QString mainWindowName = QStringLiteral("Form1");
 const QString editorName = QStringLiteral("frmQuestionEditor");
 
+// The column of the questions' table that shows where each question would go.
+constexpr int categoryColumn = 3;
+
 // How much of a question's text a row shows.
 constexpr int shownTextLength = 160;
 // The widest a column other than the question's starts.
@@ -265,13 +268,17 @@ ImportPreviewWindow::ImportPreviewWindow() : Window(QStringLiteral("frmImportPre
     connect(m_exam, &QComboBox::currentIndexChanged, this, &ImportPreviewWindow::refresh);
     // Toggled, not clicked: a screen reader's "Toggle" changes a button without a click.
     connect(m_replace, &QRadioButton::toggled, this, &ImportPreviewWindow::refresh);
+    // The table shows the category each question would go into.
     connect(m_categories, &QComboBox::currentIndexChanged, this, [this](int index) {
         m_categoryName->setEnabled(index == 2);
+        m_incomingModel->columnChanged(categoryColumn);
         refresh();
     });
     connect(m_categoryName, &QLineEdit::textChanged, this, [this] {
-        if (m_categories->currentIndex() == 2)
-            refresh();
+        if (m_categories->currentIndex() != 2)
+            return;
+        m_incomingModel->columnChanged(categoryColumn);
+        refresh();
     });
     connect(m_ok, &QPushButton::clicked, this, &ImportPreviewWindow::commit);
     connect(m_cancel, &QPushButton::clicked, this, &ImportPreviewWindow::cancel);
@@ -331,9 +338,8 @@ bool ImportPreviewWindow::preview(const QStringList& files)
                                 : QStringLiteral("Multiple answer");
         case 2:
             return QString::number(q.choiceCount);
-        case 3:
-            // The import puts a question without a category into General.
-            return q.category.isEmpty() ? QStringLiteral("General") : q.category;
+        case categoryColumn:
+            return categoryOf(q);
         case 4:
             return shortPlace(q.where);
         default:
@@ -374,6 +380,19 @@ bool ImportPreviewWindow::preview(const QStringList& files)
     // comes in.
     (incoming.isEmpty() && !leftOut.isEmpty() ? m_leftOut : m_incoming)->setFocus();
     return true;
+}
+
+QString ImportPreviewWindow::categoryOf(const ExchangeQuestion& q) const
+{
+    const ImportOptions options = chosenOptions();
+    if (!options.category.isEmpty())
+        return options.category;
+    // The import puts a question without a category into General.
+    if (q.category.isEmpty())
+        return QStringLiteral("General");
+    if (options.categoryDepth == 1)
+        return q.category.split(QString::fromUtf16(categorySeparator)).last();
+    return q.category;
 }
 
 QString ImportPreviewWindow::shortPlace(const QString& where) const

@@ -48,6 +48,8 @@ private:
     void cancel();
     /// The exam, the way and the categories chosen.
     ImportOptions chosenOptions() const;
+    /// The category `q` would go into with the categories chosen.
+    QString categoryOf(const ExchangeQuestion& q) const;
     /// A place in a file ("PATH:LINE") with the file named by its name alone.
     QString shortPlace(const QString& where) const;
 

@@ -23,6 +23,12 @@ public:
         endResetModel();
     }
     void clear() { setRows(0, {}); }
+    /// Tells the views that a column's cells say something else now.
+    void columnChanged(int column)
+    {
+        if (m_rows > 0)
+            emit dataChanged(index(0, column), index(m_rows - 1, column), {Qt::DisplayRole});
+    }
 
     int rowCount(const QModelIndex& parent = {}) const override
     {

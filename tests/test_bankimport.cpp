@@ -362,6 +362,8 @@ void BankImportTest::refusedImportSaysWhyAndWritesNothing()
     auto* name = control<QLineEdit>(previewName, QStringLiteral("txtCategoryName"));
     QVERIFY(name->isEnabled());
     name->setText(QStringLiteral("From the course"));
+    for (const QString& row : rows(QStringLiteral("grdIncoming")))
+        QVERIFY2(row.contains(QStringLiteral(" | From the course | ")), qPrintable(row));
     QCOMPARE(ok->isEnabled(), oneCategoryImports);
     if (!oneCategoryImports)
         return;
