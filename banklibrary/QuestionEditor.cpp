@@ -675,8 +675,11 @@ void QuestionEditor::showQuestion(const EditorQuestion& q, bool isNew)
             m_correct[c] = q.correct[c];
         }
         m_explanation->setBankText(q.explanation);
-        m_category->setCurrentText(q.categoryName.isEmpty() ? m_model->categoryName(q.category)
-                                                            : q.categoryName);
+        // The category's number is what the score sheet counts by; its name in the row is only
+        // shown when the number names none of the bank's categories.
+        m_category->setCurrentText(q.category >= 0 && q.category < m_categories.size()
+                                       ? m_categories[q.category]
+                                       : q.categoryName);
         m_type = q.type;
         m_diagram = q.diagram;
         m_pictureBytes.clear();
