@@ -184,10 +184,10 @@ QuestionEditor::QuestionEditor() : Window(QStringLiteral("frmQuestionEditor"))
     m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 6);
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     m_table->horizontalHeader()->setStretchLastSection(true);
-    m_table->setColumnWidth(QuestionTableModel::IdColumn, 70);
-    m_table->setColumnWidth(QuestionTableModel::CategoryColumn, 160);
-    m_table->setColumnWidth(QuestionTableModel::KindColumn, 120);
-    m_table->setMinimumSize(420, 240);
+    m_table->setColumnWidth(QuestionTableModel::IdColumn, 56);
+    m_table->setColumnWidth(QuestionTableModel::CategoryColumn, 120);
+    m_table->setColumnWidth(QuestionTableModel::KindColumn, 110);
+    m_table->setMinimumSize(480, 240);
     table->entered = [this] { m_text->setFocus(Qt::TabFocusReason); };
     QLabel* tableCaption =
         caption(QStringLiteral("lblQuestions"), QStringLiteral("&Questions:"), m_table, this);
@@ -298,11 +298,12 @@ QuestionEditor::QuestionEditor() : Window(QStringLiteral("frmQuestionEditor"))
     pane->addWidget(pictureCaption, r, 0);
     pane->addLayout(pictureRow, r++, 1, 1, 2);
     pane->setColumnStretch(1, 1);
-    pane->setRowStretch(2, 2);
+    pane->setRowStretch(2, 3);
+    pane->setRowStretch(r - 3, 2);
 
     auto* sides = new QHBoxLayout;
-    sides->addLayout(listSide, 2);
-    sides->addLayout(pane, 3);
+    sides->addLayout(listSide, 1);
+    sides->addLayout(pane, 1);
     auto* buttons = new QHBoxLayout;
     for (QPushButton* b : {m_add, m_duplicate, m_delete})
         buttons->addWidget(b);

@@ -9,6 +9,7 @@
 #include "tests/support/ScreenSupport.h"
 #include "tests/support/TestSupport.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
@@ -218,6 +219,19 @@ void QuestionEditorTest::everyControlIsNamedAndReachable()
         auto* b = ctl<QAbstractButton>(QString::fromLatin1(name));
         QVERIFY2(b && b->text().contains(u'&') && !b->accessibleName().isEmpty(), name);
     }
+    // Tab reaches the table from the filter; the arrows choose a question, Enter goes on to
+    // its text.
+    QApplication::setActiveWindow(editor());
+    QTRY_COMPARE(QApplication::activeWindow(), editor());
+    ctl<QWidget>(QStringLiteral("cboCategoryFilter"))->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), ctl<QWidget>(QStringLiteral("tblQuestions")));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QCOMPARE(editor()->currentId(), qint64(2));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), ctl<QWidget>(QStringLiteral("txtQuestion")));
+    if (qEnvironmentVariableIsSet("EDITOR_GRAB"))
+        editor()->grab().save(qEnvironmentVariable("EDITOR_GRAB"));
     // Texts of the bank are shown as plain text only.
     QCOMPARE(ctl<QLabel>(QStringLiteral("lblStatus"))->textFormat(), Qt::PlainText);
 }
