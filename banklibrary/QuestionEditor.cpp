@@ -330,19 +330,26 @@ QuestionEditor::QuestionEditor() : Window(QStringLiteral("frmQuestionEditor"))
     connect(m_reader, &QTimer::timeout, this, [this] {
         bool more = false;
         const bool read = Ops::guarded([&] { more = readTextsChunk(); });
-        if (!read || !more)
+        if (!read || !more) {
             m_reader->stop();
+            // A search typed meanwhile looked at the texts read so far: now it sees them all.
+            if (read && !m_search->text().trimmed().isEmpty())
+                applyFilter();
+        }
     });
 
     connect(m_exam, &QComboBox::currentIndexChanged, this, [this] { examChosen(); });
     connect(m_search, &QLineEdit::textChanged, this, [this] { applyFilter(); });
     connect(m_filter, &QComboBox::currentIndexChanged, this, [this] { applyFilter(); });
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
-        m_count->setText(QStringLiteral("%1 of %2 shown")
-                             .arg(counted(qsizetype(m_model->shown().size()),
-                                          QStringLiteral("question"), QStringLiteral("questions")))
-                             .arg(m_index.rows().size()));
-        m_table->setAccessibleDescription(m_count->text());
+        QString count = QStringLiteral("%1 of %2 shown")
+                            .arg(counted(qsizetype(m_model->shown().size()),
+                                         QStringLiteral("question"), QStringLiteral("questions")))
+                            .arg(m_index.rows().size());
+        if (!m_search->text().trimmed().isEmpty() && !m_index.textsComplete())
+            count += QStringLiteral(" so far; the rest are still being read for the search");
+        m_count->setText(count);
+        m_table->setAccessibleDescription(count);
     });
     connect(m_table->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
@@ -549,8 +556,8 @@ void QuestionEditor::applyFilter()
     if (m_filling)
         return;
     const QString search = m_search->text().trimmed();
-    if (!search.isEmpty() && !m_index.textsComplete())
-        readAllTexts();
+    // Before every text is read, a search finds among those read; it runs again once the rest
+    // are in, so the window never waits for them.
     const std::vector<char> hits = m_index.matches(search);
     const int category = m_filter->currentData().toInt();
     const QVector<QuestionIndex::Row>& rows = m_index.rows();

@@ -45,7 +45,8 @@ public:
     bool hasChanges() const { return m_dirty; }
     /// How many questions the table shows after the search and the filter.
     int shownCount() const;
-    /// Reads the texts of every question for the search now, rather than a chunk at a time.
+    /// Reads the texts of every question for the search now, rather than a chunk at a time
+    /// between the candidate's steps.
     void readAllTexts();
 
 protected:

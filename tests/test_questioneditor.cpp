@@ -230,8 +230,6 @@ void QuestionEditorTest::everyControlIsNamedAndReachable()
     QCOMPARE(editor()->currentId(), qint64(2));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QCOMPARE(QApplication::focusWidget(), ctl<QWidget>(QStringLiteral("txtQuestion")));
-    if (qEnvironmentVariableIsSet("EDITOR_GRAB"))
-        editor()->grab().save(qEnvironmentVariable("EDITOR_GRAB"));
     // Texts of the bank are shown as plain text only.
     QCOMPARE(ctl<QLabel>(QStringLiteral("lblStatus"))->textFormat(), Qt::PlainText);
 }
@@ -485,10 +483,12 @@ void QuestionEditorTest::searchAndCategoryFilter()
 
     ctl<QComboBox>(QStringLiteral("cboCategoryFilter"))->setCurrentIndex(filter);
     QTest::keyClicks(ctl<QLineEdit>(QStringLiteral("txtSearch")), search);
+    // The texts are read between the candidate's steps; the search then sees them all.
+    QLabel* count = ctl<QLabel>(QStringLiteral("lblCount"));
+    QTRY_VERIFY(!count->text().contains(QStringLiteral("still being read")));
     QCOMPARE(shownIds(), ids);
     QCOMPARE(editor()->shownCount(), int(ids.size()));
-    QVERIFY(
-        ctl<QLabel>(QStringLiteral("lblCount"))->text().startsWith(QString::number(ids.size())));
+    QVERIFY(count->text().startsWith(QString::number(ids.size())));
 }
 
 void QuestionEditorTest::chosenPicture_data()
