@@ -699,7 +699,8 @@ void QuestionEditor::showQuestion(const EditorQuestion& q, bool isNew)
         showKind();
         showPicture();
     }
-    m_text->setAccessibleName(QStringLiteral("Question text of question %1").arg(q.id));
+    // The caption stays the box's name; which question it holds is its description.
+    m_text->setAccessibleDescription(m_heading->text());
     m_duplicate->setEnabled(!isNew);
 }
 
@@ -888,6 +889,7 @@ void QuestionEditor::noteSaved(const EditorQuestion& q, bool isNew)
         m_dirty = false;
         m_pictureBytes.clear();
         m_heading->setText(QStringLiteral("Question %1").arg(q.id));
+        m_text->setAccessibleDescription(m_heading->text());
         m_duplicate->setEnabled(true);
         showPicture();
     }

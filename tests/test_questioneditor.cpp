@@ -219,6 +219,13 @@ void QuestionEditorTest::everyControlIsNamedAndReachable()
         auto* b = ctl<QAbstractButton>(QString::fromLatin1(name));
         QVERIFY2(b && b->text().contains(u'&') && !b->accessibleName().isEmpty(), name);
     }
+    // The boxes keep their captions as names whichever question they hold.
+    QCOMPARE(ctl<QWidget>(QStringLiteral("txtQuestion"))->accessibleName(),
+             QStringLiteral("Question text"));
+    QCOMPARE(ctl<QWidget>(QStringLiteral("txtChoice2"))->accessibleName(),
+             QStringLiteral("Choice 2"));
+    QCOMPARE(ctl<QWidget>(QStringLiteral("txtQuestion"))->accessibleDescription(),
+             QStringLiteral("Question 1"));
     // Tab reaches the table from the filter; the arrows choose a question, Enter goes on to
     // its text.
     QApplication::setActiveWindow(editor());
