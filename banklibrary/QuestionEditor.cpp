@@ -34,6 +34,7 @@
 #include <QSignalBlocker>
 #include <QTableView>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -160,6 +161,9 @@ QuestionEditor::QuestionEditor() : Window(QStringLiteral("frmQuestionEditor"))
     m_search = new QLineEdit(this);
     m_search->setObjectName(QStringLiteral("txtSearch"));
     m_search->setClearButtonEnabled(true);
+    // The field's clear button is a button of its own to a screen reader: it says what it does.
+    for (QToolButton* clear : m_search->findChildren<QToolButton*>())
+        clear->setAccessibleName(QStringLiteral("Clear search"));
     m_search->setPlaceholderText(QStringLiteral("Text, choice or ID"));
     QLabel* searchCaption =
         caption(QStringLiteral("lblSearch"), QStringLiteral("&Search:"), m_search, this);
@@ -234,9 +238,13 @@ QuestionEditor::QuestionEditor() : Window(QStringLiteral("frmQuestionEditor"))
     m_category->setObjectName(QStringLiteral("cboCategory"));
     m_category->setEditable(true);
     m_category->setInsertPolicy(QComboBox::NoInsert);
+    // The typed name is a text of its own to a screen reader, named as the combo box is.
+    m_category->lineEdit()->setAccessibleName(QStringLiteral("Category"));
     QLabel* categoryCaption =
         caption(QStringLiteral("lblCategory"), QStringLiteral("&Category:"), m_category, this);
     m_pictureName = makeLabel(QStringLiteral("lblPictureName"), QString(), this);
+    // Its longest text wraps rather than widening the window past the screen's edge.
+    m_pictureName->setWordWrap(true);
     QLabel* pictureCaption =
         makeLabel(QStringLiteral("lblPicture"), QStringLiteral("Picture:"), this);
     tieCaption(pictureCaption, m_pictureName);
@@ -250,6 +258,11 @@ QuestionEditor::QuestionEditor() : Window(QStringLiteral("frmQuestionEditor"))
     m_status->setWordWrap(true);
     m_status->setMinimumHeight(m_status->fontMetrics().lineSpacing() * 2 + 4);
     m_status->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // An empty status has nothing to read: it is hidden until there is, keeping its place.
+    QSizePolicy keepPlace = m_status->sizePolicy();
+    keepPlace.setRetainSizeWhenHidden(true);
+    m_status->setSizePolicy(keepPlace);
+    m_status->hide();
 
     m_add = button(QStringLiteral("cmdAdd"), QStringLiteral("&Add"), this);
     m_duplicate = button(QStringLiteral("cmdDuplicate"), QStringLiteral("D&uplicate"), this);
@@ -813,6 +826,7 @@ QString QuestionEditor::problem(const EditorQuestion& q, QString* newCategory) c
 void QuestionEditor::setStatus(const QString& text)
 {
     m_status->setText(text);
+    m_status->setVisible(!text.isEmpty());
     setAccessibleDescription(text);
     // A screen reader speaks the changed label without the focus moving there.
     QAccessibleEvent event(m_status, QAccessible::NameChanged);
