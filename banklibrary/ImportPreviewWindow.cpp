@@ -463,6 +463,18 @@ void ImportPreviewWindow::refresh()
 
 void ImportPreviewWindow::commit()
 {
+    // The editor reads the bank anew after an import: a question being edited there is written
+    // first, and the import waits while it cannot be, so no edit is lost unseen.
+    if (Window* editor = WindowRegistry::instance().find(editorName);
+        editor && editor->isVisible()) {
+        bool saved = false;
+        QMetaObject::invokeMethod(editor, "save", Q_RETURN_ARG(bool, saved));
+        if (!saved) {
+            Ops::messageBox(QStringLiteral("The question being edited in Edit Questions cannot "
+                                           "be saved yet. Save or revert it there, then import."));
+            return;
+        }
+    }
     // The bank may have changed since the preview: what the import would do is found again.
     refresh();
     if (!m_canImport)

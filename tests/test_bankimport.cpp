@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSqlQuery>
@@ -112,6 +113,8 @@ private slots:
     void chooseFilesPreviewsTheChosenFiles();
     void okImports_data();
     void okImports();
+    void anEditInTheEditorIsKeptByAnImport_data();
+    void anEditInTheEditorIsKeptByAnImport();
     void cancelWritesNothing_data();
     void cancelWritesNothing();
     void refusedImportSaysWhyAndWritesNothing_data();
@@ -288,6 +291,41 @@ void BankImportTest::okImports()
         QCOMPARE(examTexts(editionSettings().ExamCount), otherExam);
     QVERIFY(!isShown(previewName));
     QVERIFY(!editor->isLoaded());
+}
+
+void BankImportTest::anEditInTheEditorIsKeptByAnImport_data()
+{
+    QTest::addColumn<QString>("edited");
+    QTest::addColumn<bool>("imported");
+    QTest::newRow("a usable edit is saved first") << "Edited before the import" << true;
+    QTest::newRow("an edit that cannot be saved holds the import") << "" << false;
+}
+
+void BankImportTest::anEditInTheEditorIsKeptByAnImport()
+{
+    QFETCH(QString, edited);
+    QFETCH(bool, imported);
+    const QString path = writeSource(*m_dir, QStringLiteral("quiz.gift"), giftFile);
+    QVERIFY(windows().show(QStringLiteral("frmQuestionEditor")));
+    auto* text =
+        control<QPlainTextEdit>(QStringLiteral("frmQuestionEditor"), QStringLiteral("txtQuestion"));
+    QVERIFY(!text->toPlainText().isEmpty());
+    text->setPlainText(edited);
+    const QByteArray before = fileDigest(bankName());
+
+    QVERIFY(previewWindow()->preview({path}));
+    control<QRadioButton>(previewName, QStringLiteral("optAppend"))->click();
+    control<QPushButton>(previewName, QStringLiteral("cmdOK"))->click();
+    QCOMPARE(m_messages.size(), 1);
+    if (imported) {
+        QCOMPARE(examTexts(1).first(), edited);
+        QCOMPARE(examTexts(1).size(), 6);
+        return;
+    }
+    QVERIFY2(m_messages[0].contains("cannot be saved yet"), qPrintable(m_messages[0]));
+    QCOMPARE(fileDigest(bankName()), before);
+    QVERIFY(isShown(previewName));
+    QCOMPARE(text->toPlainText(), edited);
 }
 
 void BankImportTest::cancelWritesNothing_data()
