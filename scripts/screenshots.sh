@@ -3,7 +3,8 @@
 # the display tests' road of an exam writes a PNG of each main screen, the road of questions with
 # fewer choices one of a three-choice and of a true/false question, the practice road those of a
 # new session's choice, the feedback after Check, a session's result and the Progress window's
-# readiness and most missed questions, and they are copied into
+# readiness and most missed questions, the bank road those of the import preview, the question
+# editor and a bank's check, and they are copied into
 # docs/screenshots/. Being taken from the real display, they show what a candidate sees.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -18,6 +19,9 @@ trap 'rm -rf "$shots"' EXIT
     --bank-tool build/tools/tavro_bank --screenshots "$shots/pro"
 /usr/bin/python3 tests/display/practice_road.py --bin-dir build/bin \
     --bank-tool build/tools/tavro_bank --banks banks --history-maker build/tests/crash_driver \
+    --screenshots "$shots/pro"
+/usr/bin/python3 tests/display/bank_road.py --bin-dir build/bin \
+    --bank-tool build/tools/tavro_bank --banks banks --corpus tests/data/corpus \
     --screenshots "$shots/pro"
 mkdir -p docs/screenshots
 for shot in "$shots"/pro/*.png; do

@@ -16,7 +16,7 @@ D-Bus and the accessibility bus), with settings of its own. From the Bank menu:
   than an exam draws), and Cancel.
 
 The program is then ended and started again: it must come back on the same bank, and a practice
-session is taken on its questions, where the edited question is asked with its new text.
+session is taken on its questions.
 
 Every window must be mapped, usable, on the screen, not blank, laid out and readable by a screen
 reader. With --screenshots, bank-import-preview.png, bank-editor.png and bank-check.png are

@@ -204,10 +204,18 @@ class Road:
                                             f"({tw}x{th} in {w}x{h})")
                 except NotImplementedError:
                     pass
-            for other, (ox, oy, ow, oh) in boxes:
-                if x < ox + ow and ox < x + w and y < oy + oh and oy < y + h:
+            # A control inside another (the text field of an editable combo box) lies within
+            # it by nature.
+            ancestors = []
+            up = a.parent
+            while up is not None and len(ancestors) < 8:
+                ancestors.append(up)
+                up = up.parent
+            for other, (ox, oy, ow, oh), acc in boxes:
+                if x < ox + ow and ox < x + w and y < oy + oh and oy < y + h and \
+                        not any(acc == up for up in ancestors):
                     findings.append(f"{what} covers {other}")
-            boxes.append((what, (x, y, w, h)))
+            boxes.append((what, (x, y, w, h), a))
         return findings
 
     def not_blank(self, win):
