@@ -19,7 +19,8 @@ for edition in pro demo; do
     home="$tmp/home-$edition"
     mkdir -p "$home"
     run() {
-        env -u XDG_DATA_HOME HOME="$home" QT_QPA_PLATFORM=offscreen CORVANTI_QUIT_WHEN_SHOWN=1 \
+        env -u XDG_DATA_HOME -u XDG_CONFIG_HOME HOME="$home" QT_QPA_PLATFORM=offscreen \
+            CORVANTI_QUIT_WHEN_SHOWN=1 \
             "$root/usr/bin/tavro-$edition"
     }
     run
@@ -37,6 +38,18 @@ for edition in pro demo; do
              usr/share/icons/hicolor/scalable/apps/tavro-$edition.svg; do
         [ -f "$root/$f" ] || { echo "package_test: $f missing"; exit 1; }
     done
+    # A bank of the user's own, opened from the Bank menu in an earlier run, is opened again
+    # when the menu entry's command starts the program: it stays the remembered bank (one that
+    # could not be opened would be forgotten).
+    own="$home/own banks/own.mdb"
+    settings="$home/.config/Corvanti/tavro_$edition.conf"
+    mkdir -p "$(dirname "$own")" "$(dirname "$settings")"
+    cp "$work/$bank" "$own"
+    printf '[banks]\ninUse=%s\n' "$own" > "$settings"
+    run
+    grep -qxF "inUse=$own" "$settings" || {
+        echo "package_test: the installed program did not open the user's own bank"; exit 1; }
+    rm "$settings"
     # The user's bank is theirs: a second start does not replace it.
     printf 'edited' >> "$work/$bank"
     before=$(sha256sum "$work/$bank")
