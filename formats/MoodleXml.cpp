@@ -6,6 +6,7 @@
 #include "formats/HtmlText.h"
 #include "formats/SourceError.h"
 
+#include <QBuffer>
 #include <QUrl>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -109,7 +110,14 @@ double fractionFromPercent(const QString& value)
 
 class Reader {
 public:
-    Reader(const QByteArray& bytes, const QString& path) : m_xml(bytes), m_path(path) {}
+    Reader(const QByteArray& bytes, const QString& path) : m_path(path)
+    {
+        // Read through a device, a part at a time: handed the whole file at once, the reader
+        // spends more time moving what is left of it than reading it.
+        m_bytes.setData(bytes);
+        m_bytes.open(QIODevice::ReadOnly);
+        m_xml.setDevice(&m_bytes);
+    }
 
     ExchangeFile read()
     {
@@ -404,6 +412,7 @@ private:
         }
     }
 
+    QBuffer m_bytes;
     QXmlStreamReader m_xml;
     QString m_path;
     QString m_context; ///< the element being read, for messages

@@ -9,6 +9,7 @@
 #include "store/Limits.h"
 #include "store/SafeFile.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
@@ -912,7 +913,12 @@ void writeQtiPackage(const QVector<ExchangeQuestion>& questions, const QString& 
 
 bool looksLikeQtiItem(const QByteArray& head)
 {
-    QXmlStreamReader xml(head);
+    // Through a device, so that only the file's beginning is read up to its root element,
+    // however large the file.
+    QBuffer device;
+    device.setData(head);
+    device.open(QIODevice::ReadOnly);
+    QXmlStreamReader xml(&device);
     while (!xml.atEnd()) {
         const auto token = xml.readNext();
         if (token == QXmlStreamReader::StartElement)
