@@ -27,6 +27,8 @@
 #include <QSqlQuery>
 #include <QTest>
 
+#include <optional>
+
 namespace {
 
 const QString mainWindow = QStringLiteral("Form1");
@@ -74,6 +76,9 @@ private:
 
     std::unique_ptr<WorkingDirectory> m_dir;
     QStringList m_messages;
+    // As in the program, the bank in use stays open between uses: a bank made beside it must
+    // still come out whole.
+    std::optional<Database::KeepOpen> m_keepOpen;
 };
 
 void BankLibraryTest::initTestCase()
@@ -83,6 +88,7 @@ void BankLibraryTest::initTestCase()
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_dir->file(QStringLiteral("config"))));
     BankInUse::useDefault();
     registerAllWindows();
+    m_keepOpen.emplace();
 }
 
 void BankLibraryTest::init()
