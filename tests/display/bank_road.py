@@ -22,7 +22,13 @@ Every window must be mapped, usable, on the screen, not blank, laid out and read
 reader. With --screenshots, bank-import-preview.png, bank-editor.png and bank-check.png are
 written there.
 
+With --orca, the Orca screen reader listens instead, on a bank made by the bank tool: Open
+Bank's check must be heard with its window and verdict as it opens, and Open Bank then named by
+Tab; the import preview of the CSV file must be heard with its window, and its summary
+read where Tab reaches it.
+
   bank_road.py --bin-dir DIR --bank-tool PATH --banks DIR --corpus DIR [--screenshots DIR]
+               [--orca]
 """
 
 import argparse
@@ -37,6 +43,7 @@ import traceback
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import desktop as d  # noqa: E402
+import orca_road  # noqa: E402
 import practice_road  # noqa: E402
 import road  # noqa: E402
 from desktop import Failure, find, wait_for  # noqa: E402
@@ -187,6 +194,98 @@ def stored(bank, picture_name):
         raise Failure(f"the picture {key[0][2]!r} is not beside the bank")
 
 
+def heard_bank(desk, program, ears, bank, csv):
+    """Open Bank's verdict and the import preview, heard through Orca."""
+    ears.wait("the program's start", ["Corvanti frame"], start=0, timeout=30)
+
+    def bank_item(item):
+        # Qt's menu closes at once when opened by keys while Orca listens on this desktop (see
+        # orca_road.py): the item is pressed through AT-SPI.
+        main = program.frame(program_title[0])
+        bar = find(main, role="menu item", name="Bank")
+        entry = find(bar, role="menu item", name=item, showing_only=False)
+        start = len(ears.heard())
+        d.do_action(entry, ["Press", "Click"], wait=False)
+        return start
+
+    def choose(title, path, start):
+        ears.wait(f"the file dialog {title!r}", [title], start=start)
+        start = len(ears.heard())
+        desk.type(path)
+        ears.wait("the path typed", start=start)
+        return ears.key("Return", [])
+
+    program_title = ["Corvanti"]
+    start = bank_item("Open Bank...")
+    choose("Open Bank", bank, start)
+    ears.wait("the check's window and verdict",
+              ["Bank Check", "Usable with warnings: the bank opens"], start=start)
+    said = ""
+    for _ in range(6):
+        said = ears.key("Tab")
+        if words_in("Open Bank push button", said):
+            break
+    else:
+        raise Failure(f"Tab never reaches Open Bank; last heard {said!r}")
+    ears.key("Return", ["Corvanti - road.mdb"])
+    program_title[0] = "Corvanti - road.mdb"
+
+    start = bank_item("Import Questions...")
+    choose("Import Questions", csv, start)
+    ears.wait("the preview's window", ["Import Questions"], start=start)
+    summary = "3 questions will be added to exam 1"
+    for _ in range(25):
+        said = ears.key("Tab")
+        if words_in(summary, said) or words_in("OK push button", said):
+            break
+    if not words_in(summary, said):
+        raise Failure(f"the preview's summary is not heard where Tab reaches OK: {said!r}")
+    ears.key("Escape", [])
+
+
+def words_in(phrase, said):
+    return orca_road.words(phrase) in orca_road.words(said)
+
+
+def prepare(args, work):
+    """The sample bank in the working folder, the files to import and a folder for own banks."""
+    subprocess.run([args.bank_tool, "build", os.path.join(args.banks, "tavro09"),
+                    os.path.join(work, "tavro09.mdb")], check=True, stdout=subprocess.DEVNULL)
+    files = os.path.join(work, "files")
+    os.makedirs(files)
+    os.makedirs(os.path.join(work, "mine"))
+    shutil.copy(os.path.join(args.corpus, GIFT), files)
+    with open(os.path.join(files, "roads.csv"), "w") as f:
+        f.write(CSV)
+    return files
+
+
+def run_orca(args, work, files):
+    desk = d.Desktop().start()
+    ears = program = None
+    bank = os.path.join(work, "mine", "road.mdb")
+    csv = os.path.join(files, "roads.csv")
+    # The bank tool makes the bank from the CSV file; the preview then offers it again.
+    subprocess.run([args.bank_tool, "import", csv, bank], check=True, stdout=subprocess.DEVNULL)
+    try:
+        ears = orca_road.start_speech(desk, work)
+        with open(os.path.join(work, "program.log"), "w") as log:
+            program = d.Program(desk, [os.path.join(args.bin_dir, "tavro_pro")], work, log=log)
+            heard_bank(desk, program, ears, bank, csv)
+        ears.print_transcript()
+        print("bank road with Orca: the check's verdict and the import preview heard")
+        return 0
+    except Exception:
+        traceback.print_exc()
+        if ears:
+            ears.print_transcript()
+        return 1
+    finally:
+        if program is not None:
+            program.stop()
+        desk.stop()
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--bin-dir", required=True)
@@ -194,6 +293,7 @@ def main():
     parser.add_argument("--banks", required=True)
     parser.add_argument("--corpus", required=True)
     parser.add_argument("--screenshots")
+    parser.add_argument("--orca", action="store_true", help="the check and preview heard")
     args = parser.parse_args()
     for path in ("bin_dir", "bank_tool", "banks", "corpus", "screenshots"):
         if getattr(args, path):
@@ -202,22 +302,24 @@ def main():
         os.makedirs(args.screenshots, exist_ok=True)
     began = time.monotonic()
     work = tempfile.mkdtemp(prefix="corvanti-bank-")
+    if args.orca:
+        try:
+            files = prepare(args, work)
+            status = run_orca(args, work, files)
+        finally:
+            shutil.rmtree(work, ignore_errors=True)
+        print(f"bank road with Orca: {'passed' if status == 0 else 'FAILED'} in "
+              f"{time.monotonic() - began:.0f} s")
+        return status
     desk = d.Desktop().start()
     program = None
     log_path = os.path.join(work, "program.log")
     status = 1
     try:
-        subprocess.run([args.bank_tool, "build", os.path.join(args.banks, "tavro09"),
-                        os.path.join(work, "tavro09.mdb")], check=True, stdout=subprocess.DEVNULL)
-        files = os.path.join(work, "files")
-        os.makedirs(files)
-        shutil.copy(os.path.join(args.corpus, GIFT), files)
-        with open(os.path.join(files, "roads.csv"), "w") as f:
-            f.write(CSV)
+        files = prepare(args, work)
         picture = next(os.path.join(work, n) for n in sorted(os.listdir(work))
                        if n.endswith(".png"))
         bank = os.path.join(work, "mine", "road.mdb")
-        os.makedirs(os.path.dirname(bank))
         with open(log_path, "w") as log:
             def start():
                 return d.Program(desk, [os.path.join(args.bin_dir, "tavro_pro")], work, log=log)
