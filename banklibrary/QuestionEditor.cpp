@@ -1,5 +1,6 @@
 #include "banklibrary/QuestionEditor.h"
 
+#include "bankops/BankExchange.h"
 #include "editions/Edition.h"
 #include "formats/SourceError.h"
 #include "shell/BankInUse.h"
@@ -13,7 +14,6 @@
 #include "store/StoreError.h"
 
 #include <QAccessible>
-#include <QBuffer>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -24,7 +24,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -59,23 +58,6 @@ QString choosePictureFile(QWidget* parent)
         parent, QStringLiteral("Choose Picture"), QString(),
         QStringLiteral("Pictures (*.png *.jpg *.jpeg *.gif *.bmp);;All files (*)"), nullptr,
         QFileDialog::DontUseNativeDialog);
-}
-
-// The image format of picture bytes ("png", "jpg"...), empty when they are no picture the
-// program can show; the same test and names as an import's.
-QString pictureFormat(const QByteArray& bytes)
-{
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    if (!reader.canRead())
-        return {};
-    const QSize size = reader.size();
-    if (size.isValid() && qint64(size.width()) * size.height() > 64LL * 1024 * 1024)
-        return {};
-    const QString format = QString::fromLatin1(reader.format());
-    return format == QLatin1String("jpeg") ? QStringLiteral("jpg") : format;
 }
 
 // The name an import gives question `id`'s picture in exam `exam`.
@@ -991,7 +973,7 @@ void QuestionEditor::duplicateQuestion()
             // The copy gets a picture file of its own, so changing one never changes the other.
             const SafeFile::ReadResult read =
                 SafeFile::readInFolder(bankFolder(), copy.diagram, Limits::pictureFileBytes);
-            const QString format = read.ok() ? pictureFormat(read.bytes) : QString();
+            const QString format = read.ok() ? pictureFileSuffix(read.bytes) : QString();
             if (format.isEmpty()) {
                 note = QStringLiteral(" Its picture %1 could not be copied: %2.")
                            .arg(copy.diagram,
@@ -1089,7 +1071,7 @@ void QuestionEditor::choosePicture()
                       .arg(QDir::toNativeSeparators(path), read.reason));
         return;
     }
-    const QString format = pictureFormat(read.bytes);
+    const QString format = pictureFileSuffix(read.bytes);
     if (format.isEmpty()) {
         setStatus(QStringLiteral("The picture was not taken: %1 is not a picture the program "
                                  "can show.")

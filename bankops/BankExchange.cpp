@@ -29,21 +29,6 @@ namespace {
 constexpr int maxCategories = 10;
 const QString defaultCategory = QStringLiteral("General");
 
-// The image format of picture bytes ("png", "jpeg"...), empty when they are no picture.
-QString pictureFormat(const QByteArray& bytes)
-{
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    if (!reader.canRead())
-        return {};
-    const QSize size = reader.size();
-    if (size.isValid() && qint64(size.width()) * size.height() > 64LL * 1024 * 1024)
-        return {};
-    return QString::fromLatin1(reader.format());
-}
-
 struct Picture {
     QString fileName;
     QByteArray bytes;
@@ -79,12 +64,10 @@ Picture questionPicture(const ExchangeQuestion& q, int exam, int id, ImportRepor
                                        "program reads")
                             .arg(q.exhibitName, Limits::megabytes(Limits::pictureFileBytes)));
     }
-    QString format = pictureFormat(bytes);
+    const QString format = pictureFileSuffix(bytes);
     if (format.isEmpty())
         return leaveOut(
             QStringLiteral("\"%1\" is not a picture the program can show").arg(q.exhibitName));
-    if (format == QLatin1String("jpeg"))
-        format = QStringLiteral("jpg");
     Picture picture{QStringLiteral("exam%1_%2.%3").arg(exam).arg(id).arg(format), bytes,
                     plainExhibitText(q.exhibitText)};
     if (picture.text.toUtf8().size() > Limits::exhibitTextBytes) {
@@ -232,6 +215,21 @@ void createBank(const QString& bankFile, const QString& sourcePath, const Editio
 }
 
 } // namespace
+
+QString pictureFileSuffix(const QByteArray& bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    if (!reader.canRead())
+        return {};
+    const QSize size = reader.size();
+    if (size.isValid() && qint64(size.width()) * size.height() > 64LL * 1024 * 1024)
+        return {};
+    const QString format = QString::fromLatin1(reader.format());
+    return format == QLatin1String("jpeg") ? QStringLiteral("jpg") : format;
+}
 
 std::optional<ExchangeFormat> exchangeFormatNamed(const QString& name)
 {
@@ -526,7 +524,7 @@ QVector<ExchangeQuestion> exportQuestions(const QString& bankFile, int exam, QSt
             QString problem;
             if (!read.ok())
                 problem = QStringLiteral("cannot be read: ") + read.reason;
-            else if (pictureFormat(read.bytes).isEmpty())
+            else if (pictureFileSuffix(read.bytes).isEmpty())
                 problem = QStringLiteral("is not a picture the program can show");
             if (problem.isEmpty()) {
                 q.exhibitName = picture;

@@ -32,6 +32,11 @@ ExchangeFile readExchangeFile(const QString& path,
 /// Several files read as one, in the order given.
 void appendExchangeFile(ExchangeFile& into, const ExchangeFile& file);
 
+/// The file name suffix of picture bytes ("png", "jpg", "gif"...), as a picture beside a bank
+/// is named; empty when they are no picture the program can show, or one of more than 64
+/// million pixels.
+QString pictureFileSuffix(const QByteArray& bytes);
+
 /// How an import goes into the bank.
 struct ImportOptions {
     int exam = 1;
