@@ -3,6 +3,7 @@
 #include "store/Schema.h"
 #include "store/StoreError.h"
 
+#include <QFileInfo>
 #include <QSqlQuery>
 
 namespace {
@@ -232,4 +233,16 @@ void EditorStore::remove(int exam, qint64 id)
                          {id});
         });
     });
+}
+
+int examQuestionCount(const QString& bank, int exam)
+{
+    if (!QFileInfo::exists(bank))
+        return 0;
+    Database db = Database::open(bank);
+    const QString table = db.storedTableName(Schema::keyTable(exam));
+    if (table.isEmpty())
+        return 0;
+    QSqlQuery rows = db.query(QStringLiteral("SELECT count(*) FROM %1").arg(quoteName(table)));
+    return rows.next() ? rows.value(0).toInt() : 0;
 }

@@ -9,6 +9,10 @@
 #include <functional>
 #include <optional>
 
+/// How many questions exam `exam` of the bank at `bank` holds now; 0 when there is no bank file
+/// yet or the exam has no table. Throws StoreError.
+int examQuestionCount(const QString& bank, int exam);
+
 /// One question as the question editor shows and writes it: the answer key's texts and correct
 /// flags, and the exam table's category.
 struct EditorQuestion {

@@ -1,5 +1,7 @@
 #include "banklibrary/ImportPreviewWindow.h"
 
+#include "banklibrary/EditorStore.h"
+
 #include "banklibrary/ExchangeFileDialogs.h"
 #include "banklibrary/TextTableModel.h"
 #include "bankops/BankExchange.h"
@@ -26,7 +28,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
-#include <QSqlQuery>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -57,19 +58,6 @@ QString beginning(const QString& text)
 QString questions(qsizetype n)
 {
     return counted(n, QStringLiteral("question"), QStringLiteral("questions"));
-}
-
-// The questions exam `exam` of the bank holds now; 0 when it has none or no table yet.
-int examSize(const QString& bank, int exam)
-{
-    if (!QFileInfo::exists(bank))
-        return 0;
-    Database db = Database::open(bank);
-    const QString table = db.storedTableName(Schema::keyTable(exam));
-    if (table.isEmpty())
-        return 0;
-    QSqlQuery rows = db.query(QStringLiteral("SELECT count(*) FROM %1").arg(quoteName(table)));
-    return rows.next() ? rows.value(0).toInt() : 0;
 }
 
 // A refusal of the import in this window's terms: nothing is imported from a preview anyway, and
@@ -432,7 +420,7 @@ void ImportPreviewWindow::refresh()
     };
     try {
         const QString bank = BankInUse::path();
-        const int before = examSize(bank, options.exam);
+        const int before = examQuestionCount(bank, options.exam);
         const ImportReport report =
             importQuestions(m_file, m_sources.first(), bank, options, editionSettings());
         notes = report.notes;
