@@ -28,6 +28,7 @@
 #include <QTest>
 
 #include <optional>
+#include <sys/stat.h>
 
 namespace {
 
@@ -126,6 +127,7 @@ void BankLibraryTest::verdicts_data()
     row("no file", "none", BankVerdict::NotUsable, "is not there");
     row("no database", "text", BankVerdict::NotUsable, "");
     row("a link to a bank", "link", BankVerdict::NotUsable, "link");
+    row("a pipe", "fifo", BankVerdict::NotUsable, "");
     row("an exam's table missing", "dropped", BankVerdict::NotUsable, "exam1");
 }
 
@@ -144,9 +146,11 @@ void BankLibraryTest::verdicts()
         writeFile(bank, "Question 1: what is a bank?\n");
     if (make == QLatin1String("link"))
         QVERIFY(QFile::link(QDir::current().absoluteFilePath(bankName()), bank));
+    if (make == QLatin1String("fifo"))
+        QCOMPARE(mkfifo(QFile::encodeName(bank).constData(), 0600), 0);
     if (make == QLatin1String("dropped"))
         executePastTheStore(bank, {QStringLiteral("DROP TABLE exam1")});
-    const QByteArray before = QFileInfo::exists(bank) ? fileDigest(bank) : QByteArray();
+    const QByteArray before = QFileInfo(bank).isFile() ? fileDigest(bank) : QByteArray();
 
     const BankCheckResult result = checkBankFile(bank);
     QCOMPARE(int(result.verdict), verdict);
