@@ -1,8 +1,11 @@
 // Start-up of both programs: the edition is whichever one this program was linked with.
 #include "app/Windows.h"
 #include "banklibrary/BankChoice.h"
+#include "classroom/ServerHistory.h"
 #include "practice/Register.h"
+#include "progress/History.h"
 #include "shell/AppInfo.h"
+#include "shell/BankInUse.h"
 #include "shell/Ops.h"
 #include "shell/Window.h"
 #include "shell/WindowRegistry.h"
@@ -47,6 +50,12 @@ int main(int argc, char* argv[])
     Database::KeepOpen keepBankOpen;
 
     registerAllWindows();
+    // A classroom's seat keeps its history on the server it is set up for. A result that could
+    // not reach it is told in one line once the window in front has shown it.
+    ServerHistory::install();
+    History::setNoticeHandler([](const QString& notice) {
+        QTimer::singleShot(0, qApp, [notice] { Ops::messageBox(notice); });
+    });
     // The bank chosen in the last run, when it is still there and usable.
     const QString bankNote = openRememberedBank();
     WindowRegistry& windows = WindowRegistry::instance();
@@ -55,6 +64,8 @@ int main(int argc, char* argv[])
         QTimer::singleShot(0, &app, [bankNote] { Ops::messageBox(bankNote); });
     // Once the main window is up: a practice session that an earlier run left unfinished.
     QTimer::singleShot(0, &app, [] { offerUnfinishedPractice(); });
+    // Results an earlier run could not send go to the classroom's server now, oldest first.
+    QTimer::singleShot(0, &app, [] { ServerHistory::deliverPendingOf(BankInUse::file()); });
     // Painting waits for the event loop, so the watch begins in time.
     if (qEnvironmentVariableIsSet("CORVANTI_QUIT_WHEN_SHOWN")) {
         if (Window* main = windows.find(QStringLiteral("Form1")))

@@ -271,7 +271,7 @@ bool NewSessionWindow::load()
         m_pool = run.pool(exams);
         m_history = run.history();
         m_lastPercent.clear();
-        const History history(History::fileFor(PracticeRun::bankFile()));
+        const History history = History::forBank(PracticeRun::bankFile());
         for (const CategoryStanding& s : categoryStandings(history.attempts()))
             m_lastPercent.insert(s.name, s.latest);
     });

@@ -85,7 +85,7 @@ void PracticeRun::setClock(std::function<QDateTime()> c)
 
 History PracticeRun::historyFile() const
 {
-    return History(History::fileFor(bankFile()));
+    return History::forBank(bankFile());
 }
 
 QuestionHistory PracticeRun::history()
@@ -233,7 +233,7 @@ void PracticeRun::finish()
     // The session ends for the screens either way; its working state is dropped only once the
     // history holds it, so answers that could not be recorded are not lost.
     m_active = false;
-    History(History::fileFor(bankFile())).record(attempt);
+    History::forBank(bankFile()).record(attempt);
     state().clear();
 }
 

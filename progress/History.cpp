@@ -527,8 +527,56 @@ bool writeTransaction(const QString& path, const std::function<bool(QSqlDatabase
 
 } // namespace
 
+namespace {
+
+HistoryServerFactory& serverFactory()
+{
+    static HistoryServerFactory factory;
+    return factory;
+}
+
+std::function<void(const QString&)>& noticeHandler()
+{
+    static std::function<void(const QString&)> handler;
+    return handler;
+}
+
+} // namespace
+
+History History::forBank(const QString& bankFile)
+{
+    History history(fileFor(bankFile));
+    if (serverFactory())
+        history.m_server = serverFactory()(bankFile);
+    return history;
+}
+
+void History::setServerFactory(HistoryServerFactory factory)
+{
+    serverFactory() = std::move(factory);
+}
+
+void History::setNoticeHandler(std::function<void(const QString&)> handler)
+{
+    noticeHandler() = std::move(handler);
+}
+
+QString History::where() const
+{
+    if (m_server)
+        return m_server->where();
+    return QStringLiteral("Your progress history is kept beside the bank in \"%1\".")
+        .arg(QFileInfo(m_path).fileName());
+}
+
 qint64 History::record(const Attempt& attempt) const
 {
+    if (m_server) {
+        const QString notice = m_server->record(attempt);
+        if (!notice.isEmpty() && noticeHandler())
+            noticeHandler()(notice);
+        return 0;
+    }
     qint64 id = 0;
     QString reason;
     const bool written = writeTransaction(
@@ -649,6 +697,8 @@ QDateTime History::takenAtOf(const QByteArray& stored)
 
 QVector<Attempt> History::attempts() const
 {
+    if (m_server)
+        return m_server->attempts();
     QVector<QByteArray> takenAt;
     QVector<Attempt> attempts = attemptsWithoutTimes(takenAt);
     for (int k = 0; k < attempts.size(); ++k)
@@ -659,6 +709,15 @@ QVector<Attempt> History::attempts() const
 QVector<Attempt> History::attemptsWithoutTimes(QVector<QByteArray>& takenAt) const
 {
     takenAt.clear();
+    if (m_server) {
+        QVector<Attempt> attempts = m_server->attempts();
+        takenAt.reserve(attempts.size());
+        for (Attempt& a : attempts) {
+            takenAt.append(a.takenAt.toString(Qt::ISODate).toUtf8());
+            a.takenAt = {};
+        }
+        return attempts;
+    }
     std::optional<HistoryConnection> connection;
     const int version = openToRead(connection, m_path);
     if (version < 0)
@@ -807,6 +866,8 @@ const QString selectStandings = QStringLiteral(R"(
 
 QVector<QuestionStanding> History::standings() const
 {
+    if (m_server)
+        return m_server->standings();
     std::optional<HistoryConnection> connection;
     const int version = openToRead(connection, m_path);
     if (version <= 0) // none yet, or written before questions were kept
@@ -931,6 +992,8 @@ void runDue(QSqlQuery& query, const QString& sql, QDate today, const QVector<int
 
 int History::dueCount(QDate today, const QVector<int>& exams) const
 {
+    if (m_server)
+        return int(dueOf(standings(), today, exams).size());
     std::optional<HistoryConnection> connection;
     const int version = openToRead(connection, m_path);
     if (version < 2) // none yet, or worked out from the answers
@@ -943,11 +1006,11 @@ int History::dueCount(QDate today, const QVector<int>& exams) const
 QVector<QuestionRef> History::dueQuestions(QDate today, const QVector<int>& exams, int limit) const
 {
     std::optional<HistoryConnection> connection;
-    const int version = openToRead(connection, m_path);
+    const int version = m_server ? 0 : openToRead(connection, m_path);
     QVector<QuestionRef> refs;
     if (version < 0)
         return refs;
-    if (version < 2) {
+    if (m_server || version < 2) {
         for (const QuestionStanding& q : dueOf(standings(), today, exams)) {
             if (refs.size() >= limit)
                 break;
@@ -966,11 +1029,11 @@ QVector<QuestionRef> History::dueQuestions(QDate today, const QVector<int>& exam
 QDate History::nextDue(QDate today, const QVector<int>& exams) const
 {
     std::optional<HistoryConnection> connection;
-    const int version = openToRead(connection, m_path);
+    const int version = m_server ? 0 : openToRead(connection, m_path);
     QDate next;
     if (version < 0)
         return next;
-    if (version < 2) {
+    if (m_server || version < 2) {
         for (const QuestionStanding& q : standings())
             if (q.review.due.isValid() && q.review.due > today && exams.contains(q.ref.exam) &&
                 (!next.isValid() || q.review.due < next))
@@ -1017,6 +1080,8 @@ int History::passMark(int fallback) const
 
 QVector<AskedRecord> History::askedQuestions() const
 {
+    if (m_server)
+        return m_server->askedQuestions();
     std::optional<HistoryConnection> connection;
     const int version = openToRead(connection, m_path);
     if (version <= 0)
@@ -1117,17 +1182,15 @@ QVector<CategoryStanding> categoryStandings(const QVector<Attempt>& newestFirst)
     return standings;
 }
 
-namespace {
-
-// A text cell from the bank or the user (a name) as a spreadsheet takes it: one that begins
-// like a formula gets an apostrophe before it, so it shows as the text it is and is never run.
-QString textCell(const QString& value)
+QString csvTextCell(const QString& value)
 {
     static const QString formulaStarts = QStringLiteral("=+-@\t\r");
     if (!value.isEmpty() && formulaStarts.contains(value.front()))
         return QLatin1Char('\'') + value;
     return value;
 }
+
+namespace {
 
 QString csvField(const QString& value)
 {
@@ -1139,7 +1202,9 @@ QString csvField(const QString& value)
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
-void appendRow(QByteArray& out, const QStringList& fields)
+} // namespace
+
+void appendCsvRow(QByteArray& out, const QStringList& fields)
 {
     QStringList quoted;
     for (const QString& f : fields)
@@ -1147,8 +1212,6 @@ void appendRow(QByteArray& out, const QStringList& fields)
     out += quoted.join(QLatin1Char(',')).toUtf8();
     out += "\r\n";
 }
-
-} // namespace
 
 QByteArray attemptsCsv(const QVector<Attempt>& newestFirst)
 {
@@ -1166,17 +1229,17 @@ QByteArray attemptsCsv(const QVector<Attempt>& newestFirst)
         QStringLiteral("Pass mark"),     QStringLiteral("Passed"),   QStringLiteral("Questions"),
         QStringLiteral("Right"),         QStringLiteral("Time used")};
     for (const QString& name : categories)
-        header << textCell(name + QStringLiteral(" right"))
-               << textCell(name + QStringLiteral(" total"));
+        header << csvTextCell(name + QStringLiteral(" right"))
+               << csvTextCell(name + QStringLiteral(" total"));
     header << QStringLiteral("Kind");
-    appendRow(out, header);
+    appendCsvRow(out, header);
     for (auto it = newestFirst.crbegin(); it != newestFirst.crend(); ++it) {
         const Attempt& a = *it;
         QStringList row = {a.takenAt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
-                           textCell(a.edition),
+                           csvTextCell(a.edition),
                            QString::number(a.exam),
-                           textCell(a.testName),
-                           textCell(a.candidate),
+                           csvTextCell(a.testName),
+                           csvTextCell(a.candidate),
                            QString::number(a.score),
                            QString::number(a.passMark),
                            passedText(a.passed),
@@ -1192,7 +1255,7 @@ QByteArray attemptsCsv(const QVector<Attempt>& newestFirst)
                 row << QString::number(c->right) << QString::number(c->total);
         }
         row << kindName(a.kind);
-        appendRow(out, row);
+        appendCsvRow(out, row);
     }
     return out;
 }
@@ -1201,16 +1264,16 @@ QByteArray askedQuestionsCsv(const QVector<AskedRecord>& oldestFirst,
                              const QHash<QuestionRef, QString>& categoryOf)
 {
     QByteArray out;
-    appendRow(out,
-              {QStringLiteral("Date and time"), QStringLiteral("Kind"), QStringLiteral("Exam"),
-               QStringLiteral("Question ID"), QStringLiteral("Category"), QStringLiteral("Given"),
-               QStringLiteral("Right"), QStringLiteral("Seconds"), QStringLiteral("Marked")});
+    appendCsvRow(out, {QStringLiteral("Date and time"), QStringLiteral("Kind"),
+                       QStringLiteral("Exam"), QStringLiteral("Question ID"),
+                       QStringLiteral("Category"), QStringLiteral("Given"), QStringLiteral("Right"),
+                       QStringLiteral("Seconds"), QStringLiteral("Marked")});
     for (const AskedRecord& r : oldestFirst) {
         const AskedQuestion& q = r.question;
-        appendRow(out, {r.takenAt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), kindName(r.kind),
-                        QString::number(q.ref.exam), QString::number(q.ref.id),
-                        textCell(categoryOf.value(q.ref)), textCell(q.given), passedText(q.right),
-                        QString::number(q.seconds), passedText(q.marked)});
+        appendCsvRow(out, {r.takenAt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                           kindName(r.kind), QString::number(q.ref.exam), QString::number(q.ref.id),
+                           csvTextCell(categoryOf.value(q.ref)), csvTextCell(q.given),
+                           passedText(q.right), QString::number(q.seconds), passedText(q.marked)});
     }
     return out;
 }

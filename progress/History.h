@@ -5,6 +5,8 @@
 #include <QSet>
 #include <QString>
 #include <QVector>
+#include <functional>
+#include <memory>
 
 /// One category of a finished exam: its name as the bank lists it, and how many of its asked
 /// questions were answered right.
@@ -111,6 +113,28 @@ struct Attempt {
     bool operator==(const Attempt&) const = default;
 };
 
+/// A progress history kept elsewhere than the file beside the bank: a classroom's server. Each
+/// one stands for one candidate and one bank. Failures throw StoreError with a plain text.
+class HistoryServer {
+public:
+    virtual ~HistoryServer() = default;
+    /// Hands `attempt` on. Returns an empty text when the server holds it, or one line telling the
+    /// candidate that it was kept on this computer to be sent later.
+    virtual QString record(const Attempt& attempt) = 0;
+    /// The candidate's attempts at the bank, newest first, with their categories.
+    virtual QVector<Attempt> attempts() = 0;
+    /// Where each question of the bank stands for the candidate, by exam and ID.
+    virtual QVector<QuestionStanding> standings() = 0;
+    /// Every asked question of the candidate's attempts, oldest first, in the order asked.
+    virtual QVector<AskedRecord> askedQuestions() = 0;
+    /// Where the history lives, in one line for the candidate.
+    virtual QString where() const = 0;
+};
+
+/// Makes the server history of a bank (its file as BankInUse gives it), or none when the
+/// history lives beside the bank.
+using HistoryServerFactory = std::function<std::shared_ptr<HistoryServer>(const QString& bank)>;
+
 /// The progress history: every finished exam and practice session in an SQLite file of its own
 /// beside the bank, named after it ("tavro09.mdb" keeps its history in "tavro09-history.db"). The
 /// bank is never written to; importing, replacing or rebuilding it leaves the history as it is. The
@@ -130,9 +154,24 @@ public:
     explicit History(QString path) : m_path(std::move(path)) {}
     const QString& path() const { return m_path; }
 
+    /// The history of the bank `bankFile`: on the classroom's server when one is set up (see
+    /// setServerFactory()), else the file beside the bank. The settings (due-review size, pass
+    /// mark) stay in the file beside the bank either way.
+    static History forBank(const QString& bankFile);
+    /// Sends the histories of forBank() to a server; an empty factory keeps them beside the bank.
+    static void setServerFactory(HistoryServerFactory factory);
+    /// Told the one line of a result kept to be sent later (see HistoryServer::record()).
+    static void setNoticeHandler(std::function<void(const QString&)> handler);
+    /// Whether this history lives on a server.
+    bool onServer() const { return m_server != nullptr; }
+    const std::shared_ptr<HistoryServer>& server() const { return m_server; }
+    /// Where the history lives, in one line for the candidate.
+    QString where() const;
+
     /// Writes one attempt with its categories, its asked questions and their standing in one
     /// transaction, committed when it returns; nothing of it is written when it throws. Returns
-    /// the attempt's number.
+    /// the attempt's number (0 on a server, which numbers its own; a result kept to be sent later
+    /// is told to the notice handler).
     qint64 record(const Attempt& attempt) const;
     /// Every attempt, newest first. A history that does not exist yet has none.
     QVector<Attempt> attempts() const;
@@ -178,6 +217,7 @@ private:
     void setWholeSetting(const QString& name, int value, const QString& unchanged) const;
 
     QString m_path;
+    std::shared_ptr<HistoryServer> m_server;
 };
 
 /// The scores of one exam's attempts, oldest first, and the pass mark to draw beside them.
@@ -216,6 +256,13 @@ QByteArray attemptsCsv(const QVector<Attempt>& newestFirst);
 /// right, seconds and marked.
 QByteArray askedQuestionsCsv(const QVector<AskedRecord>& oldestFirst,
                              const QHash<QuestionRef, QString>& categoryOf);
+
+/// A text cell from the bank or a person (a name) as a spreadsheet takes it: one that begins like
+/// a formula (=, +, -, @, a tab or a carriage return) gets an apostrophe before it, so that it
+/// shows as the text it is and is never run.
+QString csvTextCell(const QString& value);
+/// Appends one CSV row of `fields` (quoted where needed) with a CRLF line end.
+void appendCsvRow(QByteArray& out, const QStringList& fields);
 
 /// "Exam" or "Practice".
 QString kindName(RunKind kind);

@@ -480,6 +480,9 @@ ProgressWindow::ProgressWindow() : Window(QStringLiteral("frmProgress"))
 
     m_summary = makeLabel(QStringLiteral("lblProgress"), QString(), this);
     m_summary->setWordWrap(true);
+    // Where the history lives: beside the bank, or on a classroom's server.
+    m_historyPlace = makeLabel(QStringLiteral("lblHistoryPlace"), QString(), this);
+    m_historyPlace->setWordWrap(true);
 
     m_attemptTable = new QTableView(this);
     m_attemptModel = new AttemptModel(m_attemptTable);
@@ -641,6 +644,7 @@ ProgressWindow::ProgressWindow() : Window(QStringLiteral("frmProgress"))
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_summary);
+    layout->addWidget(m_historyPlace);
     layout->addLayout(grid, 1);
     layout->addLayout(buttons);
 
@@ -660,13 +664,14 @@ bool ProgressWindow::load()
     m_takenAt.clear();
     m_timesMade = false;
     m_standings.clear();
-    const History history(History::fileFor(BankInUse::file()));
+    const History history = History::forBank(BankInUse::file());
     // The times are made as rows come in sight: a long history is looked at a screenful at a
     // time.
     Ops::guarded([&] {
         m_attempts = history.attemptsWithoutTimes(m_takenAt);
         m_standings = history.standings();
     });
+    m_historyPlace->setText(history.where());
     fill();
     fillReadiness();
     m_attemptTable->setFocus();
@@ -860,7 +865,7 @@ void ProgressWindow::fillReadiness()
 bool ProgressWindow::exportQuestionsTo(const QString& path)
 {
     QVector<AskedRecord> records;
-    if (!Ops::guarded([&] { records = History(historyFile()).askedQuestions(); }))
+    if (!Ops::guarded([&] { records = History::forBank(BankInUse::file()).askedQuestions(); }))
         return false;
     return writeCsv(path, askedQuestionsCsv(records, m_categoryOf));
 }

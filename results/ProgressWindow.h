@@ -95,6 +95,7 @@ private:
     void fillReadiness();
 
     QLabel* m_summary;
+    QLabel* m_historyPlace;
     QTableView* m_attemptTable;
     AttemptModel* m_attemptModel;
     QTableWidget* m_categoryTable;

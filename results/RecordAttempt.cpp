@@ -111,5 +111,5 @@ void RecordAttempt(int exam, const ExamScore& score, const QString& candidate,
         attempt = attemptFromScore(db, exam, score, candidate, takenAt, session.secondsUsed);
         attempt.questions = askedQuestions(db, exam, session);
     }
-    History(History::fileFor(bank)).record(attempt);
+    History::forBank(bank).record(attempt);
 }

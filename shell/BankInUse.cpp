@@ -16,9 +16,7 @@ struct InUse {
 /// The program's settings, one file per edition in the user's configuration folder.
 QSettings settings()
 {
-    return QSettings(QStringLiteral("Corvanti"), edition().traits.isDemo
-                                                     ? QStringLiteral("tavro_demo")
-                                                     : QStringLiteral("tavro_pro"));
+    return QSettings(QStringLiteral("Corvanti"), BankInUse::settingsName());
 }
 
 const QString recentKey = QStringLiteral("banks/recent");
@@ -45,6 +43,11 @@ InUse& inUse()
 } // namespace
 
 namespace BankInUse {
+
+QString settingsName()
+{
+    return edition().traits.isDemo ? QStringLiteral("tavro_demo") : QStringLiteral("tavro_pro");
+}
 
 QString file()
 {

@@ -9,6 +9,9 @@
 /// a practice session's working state are read and written beside it, as for the default bank.
 namespace BankInUse {
 
+/// The name the program's settings are kept under (organisation "Corvanti"): one per edition.
+QString settingsName();
+
 /// The bank file's name, to be opened from the working directory.
 QString file();
 /// The bank file's absolute path.
