@@ -9,6 +9,7 @@
 #include "classroom/ServerStore.h"
 #include "progress/History.h"
 #include "store/StoreError.h"
+#include "tests/classroom/TestServer.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCryptographicHash>
@@ -25,31 +26,6 @@
 #include <thread>
 
 namespace {
-
-struct TestServer {
-    QString dir, port, socket, passfile;
-};
-
-TestServer testServer()
-{
-    TestServer s;
-    QFile state(qEnvironmentVariable("TAVRO_PG_STATE"));
-    if (!state.open(QIODevice::ReadOnly))
-        return s;
-    for (const QByteArray& line : state.readAll().split('\n')) {
-        const QString text = QString::fromUtf8(line);
-        const QString value = text.section(u'=', 1);
-        if (text.startsWith(QLatin1String("TAVRO_PG_DIR=")))
-            s.dir = value;
-        else if (text.startsWith(QLatin1String("TAVRO_PG_PORT=")))
-            s.port = value;
-        else if (text.startsWith(QLatin1String("TAVRO_PG_SOCKET=")))
-            s.socket = value;
-        else if (text.startsWith(QLatin1String("TAVRO_PG_PASSFILE=")))
-            s.passfile = value;
-    }
-    return s;
-}
 
 AskedQuestion asked(int exam, qint64 id, bool right, bool marked = false)
 {
@@ -152,7 +128,7 @@ class ClassroomTest : public QObject {
 private slots:
     void initTestCase()
     {
-        m_server = testServer();
+        m_server = TestServer::read();
         QVERIFY2(!m_server.port.isEmpty(), "the test server was not started (TAVRO_PG_STATE)");
         qputenv("PGSERVICEFILE", m_seat.filePath(QStringLiteral("pg_service.conf")).toLocal8Bit());
         qputenv("PGPASSFILE", m_server.passfile.toLocal8Bit());
@@ -355,8 +331,6 @@ private slots:
 
     void serverKilledMidWriteLosesNothing()
     {
-        if (geteuid() != 0 && testServer().dir.isEmpty())
-            QSKIP("no test server");
         WorkingDirectory work;
         const QString bank = work.file(QStringLiteral("killed.mdb"));
         const QString bankName = QStringLiteral("killed.mdb");
