@@ -431,6 +431,53 @@ private slots:
                      qPrintable(e.message()));
         }
     }
+
+    void reportCommand_data()
+    {
+        QTest::addColumn<QString>("account");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("instructor")
+            << "ms_lee" << 0 << "alice: 1 exam, 0 practice sessions; latest 400";
+        QTest::newRow("candidate") << "bob" << 1 << "reads only its own results";
+        QTest::newRow("password in the setting")
+            << "host=127.0.0.1 password=x" << 1 << "password file";
+    }
+    void reportCommand()
+    {
+        QFETCH(QString, account);
+        QFETCH(int, exitCode);
+        QFETCH(QString, said);
+        WorkingDirectory work;
+        makeBank(QStringLiteral("report.mdb"), 3, questionRange(4));
+        static bool recorded = false;
+        if (!recorded) {
+            recorded = true;
+            auto alice = connect(service(QStringLiteral("alice")));
+            QVERIFY(ServerStore::record(*alice, QStringLiteral("report.mdb"), QUuid::createUuid(),
+                                        attempt(RunKind::Exam, "2026-10-01T09:00:00",
+                                                {asked(1, 1, false), asked(1, 2, false)}, 400)));
+        }
+        QProcess tool;
+        const QString setting = account.contains(u'=') ? account : service(account);
+        tool.start(QStringLiteral(TAVRO_BANK_TOOL),
+                   {QStringLiteral("report"), QStringLiteral("--service"), setting,
+                    QStringLiteral("--csv"), work.file(QStringLiteral("class.csv")),
+                    QStringLiteral("report.mdb")});
+        QVERIFY(tool.waitForFinished(30000));
+        const QString output =
+            QString::fromUtf8(tool.readAllStandardOutput() + tool.readAllStandardError());
+        QCOMPARE(tool.exitCode(), exitCode);
+        QVERIFY2(output.contains(said), qPrintable(output));
+        QVERIFY(!output.contains(QStringLiteral("password=x")));
+        QCOMPARE(QFile::exists(work.file(QStringLiteral("class.csv"))), exitCode == 0);
+        if (exitCode == 0) {
+            QVERIFY(output.contains(QStringLiteral("Most missed across the class")));
+            QFile csv(work.file(QStringLiteral("class.csv")));
+            QVERIFY(csv.open(QIODevice::ReadOnly));
+            QVERIFY(csv.readAll().startsWith("Candidate,Exams,"));
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(ClassroomTest)

@@ -1,14 +1,22 @@
 // tavro_bank: builds question bank files from their readable sources in banks/, imports and
-// exports questions in the exchange formats of learning platforms, and checks a bank.
+// exports questions in the exchange formats of learning platforms, checks a bank, and reports a
+// classroom's progress from its server.
 #include "bankops/BankBuilder.h"
 #include "bankops/BankCheck.h"
 #include "bankops/BankExchange.h"
 #include "bankops/BankSource.h"
+#include "classroom/ClassReport.h"
+#include "classroom/ServerHistory.h"
+#include "classroom/ServerSetting.h"
+#include "classroom/ServerStore.h"
 #include "editions/Edition.h"
+#include "practice/PracticeBank.h"
+#include "store/Database.h"
 #include "store/StoreError.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QSaveFile>
 #include <QTextStream>
 
 namespace {
@@ -18,6 +26,7 @@ const char* const usage = R"(Usage: tavro_bank build SOURCE_FOLDER BANK_FILE
                          [--category-depth N | --category NAME] QUESTIONS_FILE... BANK_FILE
        tavro_bank export [--exam N] [--format F] BANK_FILE QUESTIONS_FILE
        tavro_bank check [--edition pro|demo] BANK_FILE
+       tavro_bank report --service SERVER [--csv CSV_FILE] [--edition pro|demo] BANK_FILE
        tavro_bank --help
 
 build   Builds a question bank file for Corvanti from a readable source folder and draws the
@@ -62,6 +71,17 @@ check   Checks a bank against everything the program relies on and prints each f
         exam and question; the exit status is 0 only for a clean bank. An exhibit without a
         readable text alternative is noted, not counted as a finding.
 
+report  Lists the class's progress at a bank from the classroom's PostgreSQL server: each
+        candidate (login role) with their exams, practice sessions, latest and best exam
+        score, readiness (the estimated exam score from where each question of BANK_FILE
+        stands) and weakest categories, then the questions most missed across the class.
+        SERVER is a service of the libpq service file (pg_service.conf) or a connection string
+        without a password; libpq takes the password from ~/.pgpass. It needs an instructor's
+        role (a member of tavro_instructor); run by a member of tavro_owner, it also makes or
+        upgrades the server's tables. --csv also writes the report as CSV.
+
+          tavro_bank report --service classroom tavro09.mdb
+
 The edition (pro: 3 exams of 60 questions; demo: 1 exam of 20) is taken from the bank's name:
 tavro009.mdb is the demo's, any other name the full program's; --edition says otherwise. A
 mistake in a source is reported with its file and line or element, and nothing is written.
@@ -74,6 +94,8 @@ struct Arguments {
     QString edition;
     std::optional<ExchangeFormat> format;
     ImportOptions import;
+    QString service;
+    QString csv;
     QString error;
 };
 
@@ -81,8 +103,10 @@ Arguments parse(const QStringList& args)
 {
     Arguments a;
     static const QStringList valued = {
-        QStringLiteral("--exam"), QStringLiteral("--edition"), QStringLiteral("--format"),
-        QStringLiteral("--category-depth"), QStringLiteral("--category")};
+        QStringLiteral("--exam"),     QStringLiteral("--edition"),
+        QStringLiteral("--format"),   QStringLiteral("--category-depth"),
+        QStringLiteral("--category"), QStringLiteral("--service"),
+        QStringLiteral("--csv")};
     for (int i = 0; i < args.size(); ++i) {
         const QString& arg = args[i];
         if (arg == QLatin1String("--append")) {
@@ -98,6 +122,10 @@ Arguments parse(const QStringList& args)
             a.import.categoryDepth = args[++i].toInt(&ok);
             if (!ok || a.import.categoryDepth < 1)
                 a.error = QStringLiteral("--category-depth needs a number from 1 up");
+        } else if (arg == QLatin1String("--service") && i + 1 < args.size()) {
+            a.service = args[++i].trimmed();
+        } else if (arg == QLatin1String("--csv") && i + 1 < args.size()) {
+            a.csv = args[++i];
         } else if (arg == QLatin1String("--category") && i + 1 < args.size()) {
             a.import.category = args[++i].trimmed();
             if (a.import.category.isEmpty())
@@ -211,6 +239,36 @@ int check(const Arguments& a, QTextStream& out)
     return findings.isEmpty() ? 0 : 1;
 }
 
+int report(const Arguments& a, QTextStream& out)
+{
+    QString options, reason;
+    if (!ServerSetting::connectionOptions(a.service, options, reason))
+        throw StoreError(reason);
+    const QString bankFile = a.files[0];
+    // The bank's questions and their categories, for readiness and the most missed.
+    QVector<BankQuestion> questions;
+    {
+        QVector<int> exams;
+        for (int n = 1; n <= editionFor(a, bankFile).ExamCount; ++n)
+            exams.append(n);
+        Database bank = Database::open(bankFile);
+        const PracticePool pool = PracticeBank::loadPool(bank, exams);
+        for (const PoolQuestion& q : pool.questions)
+            questions.append({q.ref, pool.categories[q.category]});
+    }
+    const ServerStore::Connection server(options, ServerSetting::shown(a.service));
+    ServerStore::prepare(server);
+    const ClassReport r = classReport(server, ServerHistory::bankName(bankFile), questions);
+    if (!a.csv.isEmpty()) {
+        QSaveFile file(a.csv);
+        if (!file.open(QIODevice::WriteOnly) || file.write(classReportCsv(r)) < 0 || !file.commit())
+            throw StoreError(QStringLiteral("The report could not be written to %1: %2.")
+                                 .arg(a.csv, file.errorString()));
+    }
+    out << classReportText(r);
+    return 0;
+}
+
 // The tool's output is its own lines only. The toolkit's diagnostics (a missing runtime folder,
 // font set-up) speak to developers, not to someone building or importing a bank, so they are
 // dropped; a fatal one still explains why the tool stopped.
@@ -238,13 +296,17 @@ int main(int argc, char* argv[])
         out << usage;
         return 0;
     }
-    const Arguments a = parse(args);
-    const int files = a.command == QLatin1String("check") ? 1 : 2;
+    Arguments a = parse(args);
+    const int files =
+        a.command == QLatin1String("check") || a.command == QLatin1String("report") ? 1 : 2;
     const bool known = a.command == QLatin1String("build") ||
+                       a.command == QLatin1String("report") ||
                        a.command == QLatin1String("import") ||
                        a.command == QLatin1String("export") || a.command == QLatin1String("check");
     const bool fileCount =
         a.command == QLatin1String("import") ? a.files.size() >= 2 : a.files.size() == files;
+    if (a.error.isEmpty() && a.command == QLatin1String("report") && a.service.isEmpty())
+        a.error = QStringLiteral("report needs --service");
     if (!a.error.isEmpty() || !known || !fileCount) {
         if (!a.error.isEmpty())
             err << "tavro_bank: " << a.error << "\n";
@@ -258,6 +320,8 @@ int main(int argc, char* argv[])
             return import(a, out);
         if (a.command == QLatin1String("export"))
             return exportKey(a, out);
+        if (a.command == QLatin1String("report"))
+            return report(a, out);
         return check(a, out);
     } catch (const SourceError& e) {
         err << "tavro_bank: " << e.message() << "\n";
