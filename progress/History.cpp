@@ -525,10 +525,6 @@ bool writeTransaction(const QString& path, const std::function<bool(QSqlDatabase
     return done;
 }
 
-} // namespace
-
-namespace {
-
 HistoryServerFactory& serverFactory()
 {
     static HistoryServerFactory factory;

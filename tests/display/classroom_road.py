@@ -11,7 +11,11 @@ say that the history is kept on the classroom server as alice; and the instructo
 (tavro_bank report, as ms_lee) must list alice with her two exams. Every window is audited as in
 the other roads. With --screenshots, the Progress window is written to classroom-progress.png.
 
-  classroom_road.py --bin-dir DIR --bank-tool PATH --banks DIR [--screenshots DIR]
+With --orca, the Orca screen reader listens instead while an exam is taken by keys with the
+server away: the message that the result is kept on this computer and sent later must be heard
+as the score sheet comes up.
+
+  classroom_road.py --bin-dir DIR --bank-tool PATH --banks DIR [--screenshots DIR] [--orca]
   (TAVRO_PG_STATE names the test server's state file, as tests/classroom/server.sh writes it)
 """
 
@@ -26,6 +30,7 @@ import traceback
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import desktop as d  # noqa: E402
+import orca_road  # noqa: E402
 import road  # noqa: E402
 from desktop import Failure, wait_for  # noqa: E402
 
@@ -89,12 +94,23 @@ class ClassroomRoad(road.Road):
         wait_for("the program to end", self.program.exited, 15)
 
 
+def heard_offline(desk, program, ears):
+    """An exam ended by keys while the server is away: the kept result is heard."""
+    ears.wait("the program's start", ["Corvanti frame"], start=0, timeout=30)
+    orca_road.Road(desk, program, ears, None, None).start_exam()
+    ears.key("Return", ["Exam #1 frame", "Question 1 of"])
+    ears.key("alt+e", [KEPT, "will be sent later"], timeout=20)
+    ears.key("Return", ["Score Sheet"])
+    ears.key("alt+e", ["Corvanti frame"])
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--bin-dir", required=True)
     parser.add_argument("--bank-tool", required=True)
     parser.add_argument("--banks", required=True)
     parser.add_argument("--screenshots")
+    parser.add_argument("--orca", action="store_true", help="the kept result heard")
     args = parser.parse_args()
     state = server_state()
     work = tempfile.mkdtemp(prefix="corvanti-classroom-")
@@ -112,9 +128,18 @@ def main():
     if args.screenshots:
         os.makedirs(args.screenshots, exist_ok=True)
     desk = d.Desktop().start()
-    program = None
+    program = ears = None
     log_path = os.path.join(work, "program.log")
     try:
+        if args.orca:
+            ears = orca_road.start_speech(desk, work)
+            with open(log_path, "w") as log:
+                program = d.Program(desk, [os.path.join(args.bin_dir, "tavro_pro")], work,
+                                    env=env, log=log)
+                heard_offline(desk, program, ears)
+            ears.print_transcript()
+            print("classroom road with Orca: a result kept while the server was away heard")
+            return 0
         with open(log_path, "w") as log:
             program = d.Program(desk, [os.path.join(args.bin_dir, "tavro_pro")], work, env=env,
                                 log=log)
@@ -132,6 +157,8 @@ def main():
     except Exception as error:
         print(f"classroom road FAILED: {error}")
         traceback.print_exc()
+        if ears:
+            ears.print_transcript()
         failed = os.path.join(tempfile.gettempdir(), "corvanti-classroom-failed.png")
         try:
             desk.screenshot(failed)
