@@ -28,11 +28,24 @@ ServerStore::Connection& ServerHistory::connection()
     if (m_connection && !m_connection->alive())
         m_connection.reset();
     if (!m_connection) {
-        auto c = std::make_unique<ServerStore::Connection>(m_options, m_shown);
-        ServerStore::prepare(*c);
-        m_connection = std::move(c);
+        try {
+            auto c = std::make_unique<ServerStore::Connection>(m_options, m_shown);
+            ServerStore::prepare(*c);
+            m_connection = std::move(c);
+        } catch (const StoreError& e) {
+            m_lastFailure = e.message();
+            m_failedAt.start();
+            throw;
+        }
     }
     return *m_connection;
+}
+
+ServerStore::Connection& ServerHistory::readConnection()
+{
+    if (!m_connection && m_failedAt.isValid() && m_failedAt.elapsed() < readBackOffMs)
+        throw StoreError(m_lastFailure);
+    return connection();
 }
 
 int ServerHistory::send(const QVector<PendingResult>& pending, QString& reason)
@@ -109,17 +122,17 @@ int ServerHistory::pendingCount() const
 
 QVector<Attempt> ServerHistory::attempts()
 {
-    return ServerStore::attempts(connection(), m_bankName);
+    return ServerStore::attempts(readConnection(), m_bankName);
 }
 
 QVector<QuestionStanding> ServerHistory::standings()
 {
-    return ServerStore::standings(connection(), m_bankName);
+    return ServerStore::standings(readConnection(), m_bankName);
 }
 
 QVector<AskedRecord> ServerHistory::askedQuestions()
 {
-    return ServerStore::askedQuestions(connection(), m_bankName);
+    return ServerStore::askedQuestions(readConnection(), m_bankName);
 }
 
 QString ServerHistory::where() const

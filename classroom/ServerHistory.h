@@ -4,6 +4,7 @@
 #include "classroom/ServerStore.h"
 #include "progress/History.h"
 
+#include <QElapsedTimer>
 #include <memory>
 
 /// The progress history of one bank on the classroom's server, for the account this seat
@@ -37,8 +38,15 @@ public:
     /// Sends what waits in the outbox of `bankFile` when a server is set; quietly.
     static void deliverPendingOf(const QString& bankFile);
 
+    /// How long reads give up at once after the server could not be reached: a menu that
+    /// counts due questions must not wait on a server that is gone each time it opens.
+    static constexpr int readBackOffMs = 30000;
+
 private:
     ServerStore::Connection& connection();
+    /// The connection for a read: throws the last failure again, at once, within
+    /// readBackOffMs of it.
+    ServerStore::Connection& readConnection();
     /// Sends `pending` in order; returns how many went before one failed (its reason in `reason`).
     int send(const QVector<PendingResult>& pending, QString& reason);
 
@@ -48,4 +56,6 @@ private:
     QString m_shown;
     QString m_settingProblem;
     std::unique_ptr<ServerStore::Connection> m_connection;
+    QString m_lastFailure;
+    QElapsedTimer m_failedAt;
 };

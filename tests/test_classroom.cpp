@@ -17,13 +17,18 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
 #include <QThread>
+#include <arpa/inet.h>
 #include <atomic>
 #include <csignal>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -283,6 +288,34 @@ private slots:
         Outbox(bank).write({{id, first}});
         QCOMPARE(back.deliverPending(reason), 1);
         QCOMPARE(back.attempts().size(), 3);
+    }
+
+    void silentServerIsGivenUpOn()
+    {
+        // Something that takes the connection and never answers, as a hung server does.
+        const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        QVERIFY(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0);
+        QVERIFY(::listen(listener, 4) == 0);
+        QVERIFY(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) == 0);
+        const auto closeListener = qScopeGuard([listener] { ::close(listener); });
+        WorkingDirectory work;
+        ServerHistory seat(QStringLiteral("host=127.0.0.1 port=%1 dbname=classroom user=alice "
+                                          "connect_timeout=2")
+                               .arg(ntohs(address.sin_port)),
+                           work.file(QStringLiteral("silent.mdb")));
+        QElapsedTimer waited;
+        waited.start();
+        QVERIFY(seat.record(attempt(RunKind::Exam, "2026-07-03T09:00:00", {asked(1, 1, true)}))
+                    .contains(QStringLiteral("sent later")));
+        QVERIFY2(waited.elapsed() < 6000, qPrintable(QString::number(waited.elapsed())));
+        // Reads right after give up at once, with the same reason: a menu does not wait again.
+        waited.restart();
+        QVERIFY_THROWS_EXCEPTION(StoreError, seat.standings());
+        QVERIFY2(waited.elapsed() < 1000, qPrintable(QString::number(waited.elapsed())));
     }
 
     void hostileOutboxIsNeverSentNorOverwritten_data()
