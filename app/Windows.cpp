@@ -1,6 +1,7 @@
 #include "app/Windows.h"
 
 #include "banklibrary/Register.h"
+#include "classroom/Register.h"
 #include "practice/Register.h"
 #include "results/Register.h"
 #include "review/Register.h"
@@ -15,4 +16,5 @@ void registerAllWindows()
     registerReviewWindows();
     registerPracticeWindows();
     registerBankLibraryWindows();
+    registerClassroomWindows();
 }

@@ -77,6 +77,27 @@ MainWindow::MainWindow() : Window(QStringLiteral("Form1"))
     connect(addItem(review, QStringLiteral("mnuProgress"), QStringLiteral("&Progress...")),
             &QAction::triggered, this,
             [] { WindowRegistry::instance().show(QStringLiteral("frmProgress")); });
+    // The class's progress, for an instructor's account on the classroom server: offered only
+    // when the classroom's window says the seat's account may read it, asked as the menu opens.
+    QAction* classProgress =
+        addItem(review, QStringLiteral("mnuClassProgress"), QStringLiteral("&Class Progress..."));
+    classProgress->setVisible(false);
+    connect(classProgress, &QAction::triggered, this,
+            [] { WindowRegistry::instance().show(QStringLiteral("frmClassProgress")); });
+    connect(addItem(review, QStringLiteral("mnuClassroomServer"),
+                    QStringLiteral("Classroom &Server...")),
+            &QAction::triggered, this, [] {
+                if (Window* classroom =
+                        WindowRegistry::instance().window(QStringLiteral("frmClassProgress")))
+                    QMetaObject::invokeMethod(classroom, "chooseServer");
+            });
+    connect(review, &QMenu::aboutToShow, this, [classProgress] {
+        bool available = false;
+        if (Window* classroom =
+                WindowRegistry::instance().window(QStringLiteral("frmClassProgress")))
+            QMetaObject::invokeMethod(classroom, "available", Q_RETURN_ARG(bool, available));
+        classProgress->setVisible(available);
+    });
 
     // Practice sessions beside the exams. The practice windows belong to their own subsystem
     // and are reached by name.
