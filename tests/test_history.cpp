@@ -832,15 +832,16 @@ void HistoryTest::progressWindowWithoutAttempts()
 {
     WorkingDirectory dir;
     makeBank(bankName(), editionSettings().ExamCount, questionRange(drawSize));
-    // The item follows the reviews in the Review menu of both editions.
+    // The item follows the reviews in the Review menu of both editions, before the classroom's.
     QAction* item = menuItem(QStringLiteral("mnuProgress"));
     QVERIFY(item && item->isEnabled());
     QCOMPARE(item->text(), QStringLiteral("&Progress..."));
     auto* review =
         windows().find(QStringLiteral("Form1"))->findChild<QMenu*>(QStringLiteral("mnuFile"));
     QList<QAction*> actions = review->actions();
-    QCOMPARE(actions.last(), item);
     QVERIFY(actions.indexOf(menuItem(QStringLiteral("menuFileSubExam3"))) < actions.indexOf(item));
+    QCOMPARE(actions.value(actions.indexOf(item) + 1),
+             menuItem(QStringLiteral("mnuClassProgress")));
 
     item->trigger();
     Window* progress = windows().find(QStringLiteral("frmProgress"));
