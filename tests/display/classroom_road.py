@@ -8,8 +8,10 @@ score sheet comes up at once and a message says that the result is kept on this 
 will be sent later. The service is then pointed at the server; the next exam's result is sent
 after the kept one. Review > Progress must then show both attempts, read from the server, and
 say that the history is kept on the classroom server as alice; and the instructor's report
-(tavro_bank report, as ms_lee) must list alice with her two exams. Every window is audited as in
-the other roads. With --screenshots, the Progress window is written to classroom-progress.png.
+(tavro_bank report, as ms_lee) must list alice with her two exams. The program is then started
+as the instructor: Review > Class Progress... must list alice with her exams. Every window is
+audited as in the other roads. With --screenshots, the Progress window is written to
+classroom-progress.png and the Class Progress window to class-progress.png.
 
 With --orca, the Orca screen reader listens instead while an exam is taken by keys with the
 server away: the message that the result is kept on this computer and sent later must be heard
@@ -51,6 +53,21 @@ def write_services(path, port):
         for user in ("alice", "ms_lee", "tavro_admin"):
             f.write(f"[{user}_seat]\nhost=127.0.0.1\nport={port}\ndbname=classroom\n"
                     f"user={user}\n\n")
+
+
+class InstructorRoad(road.Road):
+    def run(self):
+        self.look("Corvanti", maximised=True)
+        self.menu("Review", "Class Progress...")
+        window = self.look("Class Progress",
+                           texts=["alice", "Read as: ms_lee", "Most missed across the class",
+                                  "1 candidate."],
+                           shot="class-progress")
+        self.click(window, "Close", role="push button")
+        self.program.no_window("Class Progress")
+        self.menu("Exam", "Exit")
+        self.answer_box("Do you really want to Quit?")
+        wait_for("the program to end", self.program.exited, 15)
 
 
 class ClassroomRoad(road.Road):
@@ -151,8 +168,15 @@ def main():
                                 capture_output=True, text=True, timeout=60)
         if report.returncode != 0 or "alice: 2 exams" not in report.stdout:
             raise Failure(f"the instructor's report: {report.stdout}{report.stderr}")
+        program.stop()
+        with open(log_path, "a") as log:
+            program = d.Program(desk, [os.path.join(args.bin_dir, "tavro_pro")], work,
+                                env=dict(env, TAVRO_CLASSROOM_SERVER="ms_lee_seat"), log=log)
+            teacher = InstructorRoad(desk, program, "pro", args.screenshots)
+            teacher.seen.add("main")
+            teacher.run()
         print("classroom road: a result kept while the server was away and the next one both "
-              "reached the server once, Progress read them from it, the report lists them")
+              "reached the server once, Progress read them from it, the report and Class Progress list them")
         return 0
     except Exception as error:
         print(f"classroom road FAILED: {error}")
