@@ -308,6 +308,8 @@ void ClassProgressWindow::refresh()
                           .arg(bank, shown, connection->account()));
     try {
         noteAnswer(setting, ServerStore::readsEveryone(*connection));
+        // The tables as this program knows them (an owner's account brings them up to date).
+        ServerStore::prepare(*connection);
         m_report = classReport(*connection, bank, questions);
         m_read = true;
     } catch (const StoreError& error) {
