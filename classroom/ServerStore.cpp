@@ -208,6 +208,20 @@ QDate dayOf(const QString& text)
     return text.isEmpty() ? QDate() : QDate::fromString(text, Qt::ISODate);
 }
 
+/// A question's standing from a row of exam, question_id, asked, wrong, last_right,
+/// ever_marked, box and due ("YYYY-MM-DD").
+QuestionStanding standingOf(const QSqlQuery& row)
+{
+    QuestionStanding s;
+    s.ref = {row.value(0).toInt(), row.value(1).toLongLong()};
+    s.asked = row.value(2).toInt();
+    s.wrong = row.value(3).toInt();
+    s.lastRight = row.value(4).toBool();
+    s.marked = row.value(5).toBool();
+    s.review = {std::clamp(row.value(6).toInt(), 0, topReviewBox), dayOf(row.value(7).toString())};
+    return s;
+}
+
 QString kindText(RunKind kind)
 {
     return kind == RunKind::Practice ? QStringLiteral("practice") : QStringLiteral("exam");
@@ -390,20 +404,15 @@ bool record(const Connection& c, const QString& bank, const QUuid& id, const Att
     QHash<QuestionRef, QuestionStanding> standing;
     QSqlQuery before = run(
         c,
-        QStringLiteral("SELECT s.exam, s.question_id, s.asked, s.wrong, s.ever_marked, s.box, "
-                       "to_char(s.due, 'YYYY-MM-DD') FROM tavro.question_standing s JOIN "
+        QStringLiteral("SELECT s.exam, s.question_id, s.asked, s.wrong, s.last_right, "
+                       "s.ever_marked, s.box, to_char(s.due, 'YYYY-MM-DD') FROM "
+                       "tavro.question_standing s JOIN "
                        "unnest(CAST(? AS integer[]), CAST(? AS bigint[])) AS q (exam, id) ON "
                        "s.exam = q.exam AND s.question_id = q.id WHERE s.account = current_user "
                        "AND s.bank = ? FOR UPDATE OF s"),
         {numberArray(exams), numberArray(ids), plainText(bank)});
     while (before.next()) {
-        QuestionStanding s;
-        s.ref = {before.value(0).toInt(), before.value(1).toLongLong()};
-        s.asked = before.value(2).toInt();
-        s.wrong = before.value(3).toInt();
-        s.marked = before.value(4).toBool();
-        s.review = {std::clamp(before.value(5).toInt(), 0, topReviewBox),
-                    dayOf(before.value(6).toString())};
+        const QuestionStanding s = standingOf(before);
         standing.insert(s.ref, s);
     }
     const QDate answered = a.takenAt.date();
@@ -513,17 +522,8 @@ QVector<QuestionStanding> standings(const Connection& c, const QString& bank,
                            "to_char(due, 'YYYY-MM-DD') FROM tavro.question_standing WHERE "
                            "account = ? AND bank = ? ORDER BY exam, question_id"),
             {account.isEmpty() ? c.account() : account, plainText(bank)});
-    while (rows.next()) {
-        QuestionStanding s;
-        s.ref = {rows.value(0).toInt(), rows.value(1).toLongLong()};
-        s.asked = rows.value(2).toInt();
-        s.wrong = rows.value(3).toInt();
-        s.lastRight = rows.value(4).toBool();
-        s.marked = rows.value(5).toBool();
-        s.review = {std::clamp(rows.value(6).toInt(), 0, topReviewBox),
-                    dayOf(rows.value(7).toString())};
-        out.append(s);
-    }
+    while (rows.next())
+        out.append(standingOf(rows));
     return out;
 }
 
