@@ -38,14 +38,6 @@ const Format formats[] = {{ExchangeFormat::MoodleXml, "Moodle XML", "xml"},
                           {ExchangeFormat::Csv, "CSV", "csv"},
                           {ExchangeFormat::Qti, "QTI package", "zip"}};
 
-QPushButton* button(const QString& name, const QString& caption, QWidget* parent)
-{
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    b->setAccessibleName(plainWords(caption));
-    return b;
-}
-
 } // namespace
 
 ExportWindow::ExportWindow() : Window(QStringLiteral("frmExportQuestions"))
@@ -79,9 +71,9 @@ ExportWindow::ExportWindow() : Window(QStringLiteral("frmExportQuestions"))
         this);
     hint->setWordWrap(true);
 
-    m_export = button(QStringLiteral("cmdExport"), QStringLiteral("&Export..."), this);
+    m_export = makeButton(QStringLiteral("cmdExport"), QStringLiteral("&Export..."), this);
     m_export->setDefault(true);
-    m_close = button(QStringLiteral("cmdClose"), QStringLiteral("&Close"), this);
+    m_close = makeButton(QStringLiteral("cmdClose"), QStringLiteral("&Close"), this);
 
     auto* fields = new QGridLayout;
     fields->addWidget(examCaption, 0, 0);

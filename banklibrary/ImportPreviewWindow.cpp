@@ -84,14 +84,6 @@ struct BusyCursor {
     BusyCursor& operator=(const BusyCursor&) = delete;
 };
 
-QPushButton* button(const QString& name, const QString& caption, QWidget* parent)
-{
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    b->setAccessibleName(plainWords(caption));
-    return b;
-}
-
 // A read-only table of whole rows that Tab enters and leaves.
 QTableView* makeTable(const QString& name, const QString& accessibleName, TextTableModel* model,
                       QWidget* parent)
@@ -211,9 +203,9 @@ ImportPreviewWindow::ImportPreviewWindow() : Window(QStringLiteral("frmImportPre
     m_summary->setMinimumHeight(m_summary->fontMetrics().lineSpacing() * 2 + 4);
     m_summary->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
-    m_ok = button(QStringLiteral("cmdOK"), QStringLiteral("OK"), this);
+    m_ok = makeButton(QStringLiteral("cmdOK"), QStringLiteral("OK"), this);
     m_ok->setDefault(true);
-    m_cancel = button(QStringLiteral("cmdCancel"), QStringLiteral("Cancel"), this);
+    m_cancel = makeButton(QStringLiteral("cmdCancel"), QStringLiteral("Cancel"), this);
 
     auto* optionsRow = new QHBoxLayout;
     optionsRow->addWidget(examCaption);

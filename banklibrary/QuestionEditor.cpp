@@ -89,9 +89,7 @@ void writePicture(const QString& name, const QByteArray& bytes)
 
 QPushButton* button(const QString& name, const QString& caption, QWidget* parent)
 {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    b->setAccessibleName(plainWords(caption));
+    QPushButton* b = makeButton(name, caption, parent);
     b->setAutoDefault(false);
     return b;
 }

@@ -106,23 +106,6 @@ void setRow(QTableWidget* table, int row, const QStringList& cells,
     }
 }
 
-QLabel* heading(const QString& name, const QString& text, QWidget* parent)
-{
-    QLabel* label = makeLabel(name, text, parent);
-    QFont bold = label->font();
-    bold.setBold(true);
-    label->setFont(bold);
-    return label;
-}
-
-QPushButton* makeButton(const QString& name, const QString& caption, QWidget* parent)
-{
-    auto* button = new QPushButton(caption, parent);
-    button->setObjectName(name);
-    button->setAccessibleName(plainWords(caption));
-    return button;
-}
-
 /// Every question of the bank in use with its category, over every exam of the edition; empty,
 /// with `problem` saying why, when the bank cannot be read.
 QVector<BankQuestion> bankQuestions(QString& problem)
@@ -164,7 +147,7 @@ ClassProgressWindow::ClassProgressWindow() : Window(QStringLiteral("frmClassProg
     m_server->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     auto* candidatesHeading =
-        heading(QStringLiteral("lblClassCandidates"), QStringLiteral("Candidates"), this);
+        makeHeading(QStringLiteral("lblClassCandidates"), QStringLiteral("Candidates"), this);
     m_candidates = makeTable(QStringLiteral("grdClassCandidates"), QStringLiteral("Candidates"),
                              {QStringLiteral("Candidate"), QStringLiteral("Exams"),
                               QStringLiteral("Practice sessions"), QStringLiteral("Latest score"),
@@ -179,8 +162,8 @@ ClassProgressWindow::ClassProgressWindow() : Window(QStringLiteral("frmClassProg
     m_candidates->setMinimumSize(560, 120);
     tieCaption(candidatesHeading, m_candidates);
 
-    auto* missedHeading = heading(QStringLiteral("lblClassMostMissed"),
-                                  QStringLiteral("Most missed across the class"), this);
+    auto* missedHeading = makeHeading(QStringLiteral("lblClassMostMissed"),
+                                      QStringLiteral("Most missed across the class"), this);
     m_missed =
         makeTable(QStringLiteral("grdClassMissed"), QStringLiteral("Most missed across the class"),
                   {QStringLiteral("Exam"), QStringLiteral("ID"), QStringLiteral("Category"),

@@ -28,14 +28,6 @@ namespace {
 const QString practiceScreenName = QStringLiteral("frmPractice");
 const QString mainWindowName = QStringLiteral("Form1");
 
-QPushButton* button(const QString& name, const QString& caption, QWidget* parent)
-{
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    b->setAccessibleName(plainWords(caption));
-    return b;
-}
-
 template <typename T> T* named(T* control, const QString& name, const QString& caption = {})
 {
     control->setObjectName(name);
@@ -96,9 +88,9 @@ NewSessionWindow::NewSessionWindow() : Window(QStringLiteral("frmPracticeNew"))
         makeLabel(QStringLiteral("lblCategories"), QStringLiteral("Cate&gories:"), this);
     categoriesCaption->setBuddy(m_categories);
     m_allCategories =
-        button(QStringLiteral("cmdAllCategories"), QStringLiteral("Select a&ll"), this);
+        makeButton(QStringLiteral("cmdAllCategories"), QStringLiteral("Select a&ll"), this);
     m_noCategories =
-        button(QStringLiteral("cmdNoCategories"), QStringLiteral("Select &none"), this);
+        makeButton(QStringLiteral("cmdNoCategories"), QStringLiteral("Select &none"), this);
 
     // Which questions of them.
     auto* pickBox = named(new QGroupBox(QStringLiteral("Which questions"), this),
@@ -176,9 +168,9 @@ NewSessionWindow::NewSessionWindow() : Window(QStringLiteral("frmPracticeNew"))
     keepRoom.setRetainSizeWhenHidden(true);
     m_status->setSizePolicy(keepRoom);
     m_status->hide();
-    m_start = button(QStringLiteral("cmdStart"), QStringLiteral("&Start"), this);
+    m_start = makeButton(QStringLiteral("cmdStart"), QStringLiteral("&Start"), this);
     m_start->setDefault(true);
-    m_cancel = button(QStringLiteral("cmdCancel"), QStringLiteral("&Cancel"), this);
+    m_cancel = makeButton(QStringLiteral("cmdCancel"), QStringLiteral("&Cancel"), this);
 
     // Layout: the exam, the categories with their buttons, which questions and how many, the
     // time, order and feedback, the status and the buttons.

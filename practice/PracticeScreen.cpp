@@ -35,9 +35,7 @@ constexpr int ticksBetweenSaves = 15;
 
 QPushButton* button(const QString& name, const QString& caption, QWidget* parent)
 {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    b->setAccessibleName(plainWords(caption));
+    QPushButton* b = makeButton(name, caption, parent);
     // Enter presses the button that has the focus; elsewhere it checks the answer.
     b->setAutoDefault(true);
     return b;

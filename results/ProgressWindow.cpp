@@ -116,15 +116,6 @@ void setRow(QTableWidget* table, int row, const QStringList& cells)
     }
 }
 
-QLabel* heading(const QString& name, const QString& text, QWidget* parent)
-{
-    QLabel* label = makeLabel(name, text, parent);
-    QFont bold = label->font();
-    bold.setBold(true);
-    label->setFont(bold);
-    return label;
-}
-
 /// Writes `csv` to `path` in one piece (a file half written never replaces what was there);
 /// reports a failure, naming the file, and returns false.
 bool writeCsv(const QString& path, const QByteArray& csv)
@@ -503,16 +494,16 @@ ProgressWindow::ProgressWindow() : Window(QStringLiteral("frmProgress"))
     m_categoryChart = new CategoryChart(this);
 
     auto* attemptsHeading =
-        heading(QStringLiteral("lblAttempts"), QStringLiteral("Attempts, newest first"), this);
+        makeHeading(QStringLiteral("lblAttempts"), QStringLiteral("Attempts, newest first"), this);
     tieCaption(attemptsHeading, m_attemptTable);
     auto* scoresHeading =
-        heading(QStringLiteral("lblScoreChart"), QStringLiteral("Score per attempt"), this);
+        makeHeading(QStringLiteral("lblScoreChart"), QStringLiteral("Score per attempt"), this);
     tieCaption(scoresHeading, m_scoreChart);
-    auto* categoriesHeading =
-        heading(QStringLiteral("lblCategories"), QStringLiteral("Categories, weakest first"), this);
+    auto* categoriesHeading = makeHeading(QStringLiteral("lblCategories"),
+                                          QStringLiteral("Categories, weakest first"), this);
     tieCaption(categoriesHeading, m_categoryTable);
-    auto* categoryChartHeading = heading(QStringLiteral("lblCategoryChart"),
-                                         QStringLiteral("Percent right by category"), this);
+    auto* categoryChartHeading = makeHeading(QStringLiteral("lblCategoryChart"),
+                                             QStringLiteral("Percent right by category"), this);
     tieCaption(categoryChartHeading, m_categoryChart);
 
     m_export = new QPushButton(QStringLiteral("&Export..."), this);
@@ -532,7 +523,7 @@ ProgressWindow::ProgressWindow() : Window(QStringLiteral("frmProgress"))
 
     // Readiness by category, and the questions missed most often with a way to practise them.
     auto* readinessHeading =
-        heading(QStringLiteral("lblReadiness"), QStringLiteral("Readiness"), this);
+        makeHeading(QStringLiteral("lblReadiness"), QStringLiteral("Readiness"), this);
     m_readinessTable =
         makeTable(QStringLiteral("grdReadiness"), QStringLiteral("Readiness by category"),
                   {QStringLiteral("Category"), QStringLiteral("Questions"), QStringLiteral("Seen"),
@@ -565,7 +556,7 @@ ProgressWindow::ProgressWindow() : Window(QStringLiteral("frmProgress"))
     m_bankProblem->hide();
 
     auto* missedHeading =
-        heading(QStringLiteral("lblMostMissed"), QStringLiteral("Most missed"), this);
+        makeHeading(QStringLiteral("lblMostMissed"), QStringLiteral("Most missed"), this);
     m_missedTable =
         makeTable(QStringLiteral("grdMostMissed"), QStringLiteral("Most missed questions"),
                   {QStringLiteral("Category"), QStringLiteral("Question"), QStringLiteral("Wrong"),

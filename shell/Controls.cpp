@@ -552,6 +552,23 @@ QLabel* makeLabel(const QString& name, const QString& text, QWidget* parent)
     return label;
 }
 
+QLabel* makeHeading(const QString& name, const QString& text, QWidget* parent)
+{
+    QLabel* label = makeLabel(name, text, parent);
+    QFont bold = label->font();
+    bold.setBold(true);
+    label->setFont(bold);
+    return label;
+}
+
+QPushButton* makeButton(const QString& name, const QString& caption, QWidget* parent)
+{
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(name);
+    button->setAccessibleName(plainWords(caption));
+    return button;
+}
+
 void setTextColour(QWidget* control, const QColor& colour)
 {
     QPalette palette = control->palette();

@@ -9,6 +9,7 @@
 
 class QButtonGroup;
 class QLineEdit;
+class QPushButton;
 class QRadioButton;
 
 /// A label that acts as a button: a click, or Space or Enter while it has the focus, emits
@@ -108,6 +109,11 @@ void announceQuestion(QPlainTextEdit* question, int number, int count, QWidget* 
 constexpr int questionRefocusMs = 250;
 /// A label with its control name.
 QLabel* makeLabel(const QString& name, const QString& text, QWidget* parent);
+/// A bold label named `name` that heads a part of a window.
+QLabel* makeHeading(const QString& name, const QString& text, QWidget* parent);
+/// A push button named `name`, which a screen reader reads by its caption without the access
+/// key's "&".
+QPushButton* makeButton(const QString& name, const QString& caption, QWidget* parent);
 /// Sets the colour of a control's text.
 void setTextColour(QWidget* control, const QColor& colour);
 /// The program's logo: `text` in white on a blue rounded shape of the given size.

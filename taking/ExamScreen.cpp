@@ -31,14 +31,6 @@
 
 namespace {
 
-QPushButton* button(const QString& name, const QString& caption, QWidget* parent)
-{
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    b->setAccessibleName(plainWords(caption));
-    return b;
-}
-
 } // namespace
 
 QString ExamScreen::examStatement(int n)
@@ -140,16 +132,17 @@ ExamScreen::ExamScreen() : Window(QStringLiteral("Form211"))
     m_text3->setObjectName(QStringLiteral("Text3"));
     m_text3->hide();
 
-    m_endExam = button(QStringLiteral("cmdEndExam"), QStringLiteral("&End Exam"), this);
-    m_showAnswer = button(QStringLiteral("Command1"), QStringLiteral("Show Answer Now !"), this);
-    m_prev = button(QStringLiteral("cmdPrevQ"), QStringLiteral("&Previous Question"), this);
-    m_next = button(QStringLiteral("CmdNextQ"), QStringLiteral("&Next Question"), this);
+    m_endExam = makeButton(QStringLiteral("cmdEndExam"), QStringLiteral("&End Exam"), this);
+    m_showAnswer =
+        makeButton(QStringLiteral("Command1"), QStringLiteral("Show Answer Now !"), this);
+    m_prev = makeButton(QStringLiteral("cmdPrevQ"), QStringLiteral("&Previous Question"), this);
+    m_next = makeButton(QStringLiteral("CmdNextQ"), QStringLiteral("&Next Question"), this);
     auto* buttons = new QGridLayout;
     buttons->addWidget(m_endExam, 0, 0);
     buttons->addWidget(m_showAnswer, 0, 1);
     buttons->addWidget(m_prev, 1, 0);
     buttons->addWidget(m_next, 1, 1);
-    m_overview = button(QStringLiteral("cmdOverview"), QStringLiteral("&Overview"), this);
+    m_overview = makeButton(QStringLiteral("cmdOverview"), QStringLiteral("&Overview"), this);
     buttons->addWidget(m_overview, 1, 2);
 
     auto* layout = new QVBoxLayout(this);

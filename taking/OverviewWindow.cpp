@@ -33,14 +33,6 @@ ExamOverviewSource* runningExam(const QWidget* overview)
     return dynamic_cast<ExamOverviewSource*>(WindowRegistry::instance().find(sourceName(overview)));
 }
 
-QPushButton* button(const QString& name, const QString& caption, QWidget* parent)
-{
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    b->setAccessibleName(plainWords(caption));
-    return b;
-}
-
 QRadioButton* filterButton(const QString& name, const QString& caption, QWidget* parent)
 {
     auto* b = new QRadioButton(caption, parent);
@@ -105,8 +97,8 @@ OverviewWindow::OverviewWindow() : Window(QStringLiteral("frmOverview"))
     connect(m_table, &QTableWidget::activated, this,
             [this](const QModelIndex& index) { goToQuestion(m_listed.value(index.row()).number); });
 
-    m_goTo = button(QStringLiteral("cmdGoTo"), QStringLiteral("&Go to question"), this);
-    auto* back = button(QStringLiteral("cmdReturn"), QStringLiteral("&Return to exam"), this);
+    m_goTo = makeButton(QStringLiteral("cmdGoTo"), QStringLiteral("&Go to question"), this);
+    auto* back = makeButton(QStringLiteral("cmdReturn"), QStringLiteral("&Return to exam"), this);
     connect(m_goTo, &QPushButton::clicked, this, &OverviewWindow::goToCurrentRow);
     connect(back, &QPushButton::clicked, this, &OverviewWindow::returnToExam);
     auto* buttons = new QHBoxLayout;
