@@ -400,6 +400,8 @@ void ClassProgressWindow::chooseServer()
         if (answer.isEmpty() || ServerSetting::connectionOptions(answer, options, reason))
             break;
         Ops::messageBox(reason, Ops::Buttons::Ok, Ops::Icon::Warning);
+        // Asked again with what was typed, but never with a password in sight.
+        answer = ServerSetting::withoutPassword(answer);
     }
     ServerSetting::configure(answer);
     availabilities().clear();

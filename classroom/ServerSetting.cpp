@@ -154,6 +154,25 @@ bool connectionOptions(const QString& setting, QString& options, QString& reason
     return true;
 }
 
+QString withoutPassword(const QString& setting)
+{
+    const QString text = setting.trimmed();
+    QVector<Pair> pairs;
+    if (isServiceName(text) || !parsePairs(text, pairs))
+        return isServiceName(text) ? text : QString();
+    QStringList parts;
+    for (const Pair& p : pairs) {
+        if (p.key.toLower() == QLatin1String("password"))
+            continue;
+        const bool plain =
+            !p.value.isEmpty() && std::none_of(p.value.begin(), p.value.end(), [](QChar c) {
+                return c.isSpace() || c == u'\'' || c == u'\\';
+            });
+        parts.append(p.key + u'=' + (plain ? p.value : quoted(p.value)));
+    }
+    return parts.join(u' ');
+}
+
 QString shown(const QString& setting)
 {
     const QString text = setting.trimmed();

@@ -22,6 +22,10 @@ void configure(const QString& setting);
 /// password.
 bool connectionOptions(const QString& setting, QString& options, QString& reason);
 
+/// `setting` with any password taken out, to be shown again after it was refused; empty when
+/// it is not a connection string that can be read.
+QString withoutPassword(const QString& setting);
+
 /// The setting as shown to the candidate: "service NAME", or the connection string.
 QString shown(const QString& setting);
 

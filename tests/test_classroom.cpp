@@ -157,7 +157,7 @@ private slots:
                                 << "application_name='my seat'";
         QTest::newRow("own timeout kept")
             << "service=s connect_timeout=10" << true << "connect_timeout='10' options=";
-        QTest::newRow("password") << "host=h password=secret" << false << "password";
+        QTest::newRow("password") << "host=h password=secret user=u" << false << "password";
         QTest::newRow("PASSWORD") << "host=h PASSWORD = 'x y'" << false << "password";
         QTest::newRow("semicolon") << "host=h;user=x" << false << "may not hold";
         QTest::newRow("not pairs") << "host h" << false << "neither";
@@ -171,6 +171,9 @@ private slots:
         QString options, reason;
         QCOMPARE(ServerSetting::connectionOptions(setting, options, reason), ok);
         QVERIFY2((ok ? options : reason).contains(contains), qPrintable(options + reason));
+        // Shown again after a refusal, a setting never shows its password.
+        QVERIFY(!ServerSetting::withoutPassword(setting).contains(QStringLiteral("secret")));
+        QVERIFY(!ServerSetting::withoutPassword(setting).contains(QStringLiteral("x y")));
         if (ok) {
             QCOMPARE(options.count(QStringLiteral("connect_timeout=")), 1);
             QVERIFY(!options.contains(QStringLiteral("password")));

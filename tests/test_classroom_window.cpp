@@ -413,7 +413,8 @@ private slots:
         QVERIFY(prompt.startsWith(QStringLiteral("Classroom server: the name of a service")));
         QCOMPARE(m_messages.size(), 1);
         QVERIFY2(m_messages[0].contains(QStringLiteral("password")), qPrintable(m_messages[0]));
-        QCOMPARE(second, QStringLiteral("host=db.school password=secret"));
+        // Asked again with what was typed, the password taken out of sight.
+        QCOMPARE(second, QStringLiteral("host=db.school"));
         QCOMPARE(ServerSetting::configured(), QStringLiteral("classroom"));
 
         // Asked again, the box shows the setting; Cancel keeps it, an empty answer takes the
