@@ -186,6 +186,7 @@ class Server:
     this process be killed without a chance to."""
 
     def __init__(self, work, most_seconds):
+        self.work = work
         self.state_file = os.path.join(work, "server.env")
         self.most_seconds = most_seconds
         self.state = None
@@ -195,14 +196,14 @@ class Server:
         subprocess.run(["bash", SERVER_SH, "start", self.state_file, "durable"], check=True,
                        timeout=180, stdout=subprocess.DEVNULL)
         self.state = read_state(self.state_file)
-        # Stops the server when this process is gone, or at the latest after the longest this
-        # test may take.
+        # Stops the server and removes the work folder when this process is gone, or at the latest
+        # after the longest this test may take.
         self.watchdog = subprocess.Popen(
             ["bash", "-c",
              'for _ in $(seq "$2"); do kill -0 "$1" 2>/dev/null || break; sleep 1; done; '
-             'bash "$3" stop "$4"',
+             'bash "$3" stop "$4"; rm -rf "$5"',
              "watchdog", str(os.getpid()), str(int(self.most_seconds)), SERVER_SH,
-             self.state_file],
+             self.state_file, self.work],
             start_new_session=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
     def restart(self):
