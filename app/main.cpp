@@ -64,8 +64,9 @@ int main(int argc, char* argv[])
         QTimer::singleShot(0, &app, [bankNote] { Ops::messageBox(bankNote); });
     // Once the main window is up: a practice session that an earlier run left unfinished.
     QTimer::singleShot(0, &app, [] { offerUnfinishedPractice(); });
-    // Results an earlier run could not send go to the classroom's server now, oldest first.
-    QTimer::singleShot(0, &app, [] { ServerHistory::deliverPendingOf(BankInUse::file()); });
+    // A classroom's seat connects to its server now, so that an exam's end writes on an open
+    // connection; results an earlier run could not send go now, oldest first.
+    QTimer::singleShot(0, &app, [] { ServerHistory::connectAndDeliver(BankInUse::file()); });
     // Painting waits for the event loop, so the watch begins in time.
     if (qEnvironmentVariableIsSet("CORVANTI_QUIT_WHEN_SHOWN")) {
         if (Window* main = windows.find(QStringLiteral("Form1")))

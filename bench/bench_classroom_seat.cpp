@@ -11,7 +11,8 @@
 //
 //   record_ms=R outbox=0|1 delivered_ms=M tries=K
 //
-// R is the time of the record() call, which includes connecting to the server the first time;
+// The seat connects to the server as it starts (before D), as the program does; R is the time of
+// the record() call at the exam's end, which connects again only when that connection was lost;
 // M the time from the start of record() until the server held the result (R when it went
 // straight there). Ends with status 0 when the server holds the result, 3 when it was still in
 // the outbox at the end, 1 on an error, 2 on wrong arguments.
@@ -36,9 +37,11 @@
 #include <QSqlDatabase>
 #include <QThread>
 #include <QUuid>
+#include <memory>
 
 #include <cstdio>
 #include <exception>
+#include <memory>
 
 namespace {
 
@@ -201,11 +204,9 @@ int recordInParts(const Options& o, const Attempt& attempt)
     const double writeMs = msSince(step);
     const double recordMs = msSince(total);
     // The same exam once more on the connection now open, as a seat that kept its connection
-    // would send it (with ServerHistory's check that the connection still answers), to a bank
-    // of another name so that the first result stays the only one of its bank.
+    // would send it, to a bank of another name so that the first result stays the only one of
+    // its bank.
     step.restart();
-    if (!c.alive())
-        throw StoreError(QStringLiteral("the connection was lost"));
     ServerStore::record(c, ServerHistory::bankName(o.bank) + QStringLiteral(".again"),
                         QUuid::createUuid(), attempt);
     const double againMs = msSince(step);
@@ -215,9 +216,8 @@ int recordInParts(const Options& o, const Attempt& attempt)
     return 0;
 }
 
-int recordSeat(const Options& o, const Attempt& attempt)
+int recordSeat(ServerHistory& history, const Options& o, const Attempt& attempt)
 {
-    ServerHistory history(o.setting, o.bank);
     QElapsedTimer clock;
     clock.start();
     const QString notice = history.record(attempt);
@@ -260,10 +260,16 @@ int main(int argc, char* argv[])
             return prepareTables(o);
         QRandomGenerator random(o.seed);
         const Attempt attempt = randomExam(o.questions, random);
+        // The seat connects as the program starts, as tavro_pro does, then takes its exam.
+        std::unique_ptr<ServerHistory> history;
+        if (!o.parts) {
+            history = std::make_unique<ServerHistory>(o.setting, o.bank);
+            history->connectNow();
+        }
         QThread::msleep(o.delayMs);
         Attempt finished = attempt;
         finished.takenAt = secondsNow(); // the exam ends now
-        return o.parts ? recordInParts(o, finished) : recordSeat(o, finished);
+        return o.parts ? recordInParts(o, finished) : recordSeat(*history, o, finished);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_classroom_seat: %s\n", e.what());
         return 1;

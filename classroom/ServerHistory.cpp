@@ -25,8 +25,6 @@ ServerStore::Connection& ServerHistory::connection()
 {
     if (!m_settingProblem.isEmpty())
         throw StoreError(m_settingProblem);
-    if (m_connection && !m_connection->alive())
-        m_connection.reset();
     if (!m_connection) {
         try {
             auto c = std::make_unique<ServerStore::Connection>(m_options, m_shown);
@@ -48,13 +46,27 @@ ServerStore::Connection& ServerHistory::readConnection()
     return connection();
 }
 
+template <typename Use> auto ServerHistory::withConnection(bool reading, Use use)
+{
+    const bool kept = m_connection != nullptr;
+    try {
+        return use(reading ? readConnection() : connection());
+    } catch (const StoreError&) {
+        m_connection.reset();
+        if (!kept)
+            throw;
+    }
+    return use(reading ? readConnection() : connection());
+}
+
 int ServerHistory::send(const QVector<PendingResult>& pending, QString& reason)
 {
     int sent = 0;
     try {
-        ServerStore::Connection& c = connection();
         for (const PendingResult& p : pending) {
-            ServerStore::record(c, m_bankName, p.id, p.attempt);
+            withConnection(false, [&](ServerStore::Connection& c) {
+                return ServerStore::record(c, m_bankName, p.id, p.attempt);
+            });
             ++sent;
         }
     } catch (const StoreError& e) {
@@ -122,17 +134,21 @@ int ServerHistory::pendingCount() const
 
 QVector<Attempt> ServerHistory::attempts()
 {
-    return ServerStore::attempts(readConnection(), m_bankName);
+    return withConnection(
+        true, [&](ServerStore::Connection& c) { return ServerStore::attempts(c, m_bankName); });
 }
 
 QVector<QuestionStanding> ServerHistory::standings()
 {
-    return ServerStore::standings(readConnection(), m_bankName);
+    return withConnection(
+        true, [&](ServerStore::Connection& c) { return ServerStore::standings(c, m_bankName); });
 }
 
 QVector<AskedRecord> ServerHistory::askedQuestions()
 {
-    return ServerStore::askedQuestions(readConnection(), m_bankName);
+    return withConnection(true, [&](ServerStore::Connection& c) {
+        return ServerStore::askedQuestions(c, m_bankName);
+    });
 }
 
 QString ServerHistory::where() const
@@ -185,10 +201,20 @@ void ServerHistory::install()
     });
 }
 
-void ServerHistory::deliverPendingOf(const QString& bankFile)
+void ServerHistory::connectNow()
+{
+    try {
+        connection();
+    } catch (const StoreError&) {
+        // Told when a result or a read needs the server.
+    }
+}
+
+void ServerHistory::connectAndDeliver(const QString& bankFile)
 {
     const std::shared_ptr<HistoryServer> server = History::forBank(bankFile).server();
     if (auto* history = dynamic_cast<ServerHistory*>(server.get())) {
+        history->connectNow();
         QString reason;
         history->deliverPending(reason);
     }

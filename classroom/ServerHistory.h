@@ -35,8 +35,12 @@ public:
     /// Sends this seat's histories to the server of its setting (ServerSetting::configured()),
     /// when it has one; keeps them beside the bank otherwise.
     static void install();
-    /// Sends what waits in the outbox of `bankFile` when a server is set; quietly.
-    static void deliverPendingOf(const QString& bankFile);
+    /// Opens the connection ahead of the first read or result, quietly: a seat connects as the
+    /// program starts, so that an exam's end writes on a connection that is already open.
+    void connectNow();
+    /// At the program's start, when a server is set: connects to it for the bank `bankFile` and
+    /// sends what waits in its outbox; quietly.
+    static void connectAndDeliver(const QString& bankFile);
 
     /// How long reads give up at once after the server could not be reached: a menu that
     /// counts due questions must not wait on a server that is gone each time it opens.
@@ -47,6 +51,10 @@ private:
     /// The connection for a read: throws the last failure again, at once, within
     /// readBackOffMs of it.
     ServerStore::Connection& readConnection();
+    /// Runs `use` on the connection (for a read when `reading`). A connection kept from before
+    /// that fails (the server restarted, or dropped it when idle) is made anew and `use` run
+    /// once more; the server keeps a result once however often it is sent.
+    template <typename Use> auto withConnection(bool reading, Use use);
     /// Sends `pending` in order; returns how many went before one failed (its reason in `reason`).
     int send(const QVector<PendingResult>& pending, QString& reason);
 

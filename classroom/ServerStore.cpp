@@ -277,12 +277,6 @@ QSqlDatabase Connection::db() const
     return QSqlDatabase::database(m_name, false);
 }
 
-bool Connection::alive() const
-{
-    QSqlQuery q(db());
-    return q.exec(QStringLiteral("SELECT 1"));
-}
-
 int version(const Connection& c)
 {
     QSqlQuery q = run(c, QStringLiteral("SELECT to_regclass('tavro.schema_version') IS NOT NULL"));
@@ -294,6 +288,13 @@ int version(const Connection& c)
 
 void prepare(const Connection& c, int target)
 {
+    // Tables of the version wanted need nothing more: one statement, without a transaction.
+    {
+        QSqlQuery q(c.db());
+        if (q.exec(QStringLiteral("SELECT max(version) FROM tavro.schema_version")) && q.next() &&
+            q.value(0).toInt() == target && target == schemaVersion)
+            return;
+    }
     Transaction t(c);
     run(c, QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(prepareLock));
     QSqlQuery schema =
@@ -338,45 +339,14 @@ void prepare(const Connection& c, int target)
 
 bool record(const Connection& c, const QString& bank, const QUuid& id, const Attempt& a)
 {
-    Transaction t(c);
-    // One account's results are written one at a time, so that two seats of one candidate
-    // finishing at once both count in the review states.
-    run(c, QStringLiteral("SELECT pg_advisory_xact_lock(hashtext(current_user))"));
-    const QString uuid = id.toString(QUuid::WithoutBraces);
-    QSqlQuery inserted = run(
-        c,
-        QStringLiteral("INSERT INTO tavro.result (id, bank, taken_at, kind, edition, exam, "
-                       "test_name, candidate, score, pass_mark, passed, asked, answered_right, "
-                       "seconds_used) VALUES (CAST(? AS uuid), ?, CAST(? AS timestamp), ?, ?, ?, "
-                       "?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (id) DO NOTHING"),
-        {uuid, plainText(bank), a.takenAt.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")),
-         kindText(a.kind), plainText(a.edition), a.exam, plainText(a.testName),
-         plainText(a.candidate), a.score, a.passMark, a.passed, a.asked, a.right, a.secondsUsed});
-    if (inserted.numRowsAffected() == 0)
-        return false; // delivered before: the transaction is rolled back
-
-    if (!a.categories.isEmpty()) {
-        QVector<int> positions, right, total;
-        QStringList names;
-        for (int k = 0; k < a.categories.size(); ++k) {
-            positions.append(k);
-            names.append(a.categories[k].name);
-            right.append(a.categories[k].right);
-            total.append(a.categories[k].total);
-        }
-        run(c,
-            QStringLiteral("INSERT INTO tavro.result_category (result_id, position, name, "
-                           "answered_right, total) SELECT CAST(? AS uuid), * FROM "
-                           "unnest(CAST(? AS integer[]), CAST(? AS text[]), CAST(? AS integer[]), "
-                           "CAST(? AS integer[]))"),
-            {uuid, numberArray(positions), textArray(names), numberArray(right),
-             numberArray(total)});
+    QVector<int> categoryPositions, categoryRight, categoryTotal;
+    QStringList categoryNames;
+    for (int k = 0; k < a.categories.size(); ++k) {
+        categoryPositions.append(k);
+        categoryNames.append(a.categories[k].name);
+        categoryRight.append(a.categories[k].right);
+        categoryTotal.append(a.categories[k].total);
     }
-    if (a.questions.isEmpty()) {
-        t.commit();
-        return true;
-    }
-
     QVector<int> positions, exams, seconds;
     QVector<qint64> ids;
     QVector<bool> right, marked;
@@ -391,14 +361,59 @@ bool record(const Connection& c, const QString& bank, const QUuid& id, const Att
         seconds.append(q.seconds);
         marked.append(q.marked);
     }
-    run(c,
-        QStringLiteral("INSERT INTO tavro.asked_question (result_id, position, exam, question_id, "
-                       "given, \"right\", seconds, marked) SELECT CAST(? AS uuid), * FROM "
-                       "unnest(CAST(? AS integer[]), CAST(? AS integer[]), CAST(? AS bigint[]), "
-                       "CAST(? AS text[]), CAST(? AS boolean[]), CAST(? AS integer[]), "
-                       "CAST(? AS boolean[]))"),
-        {uuid, numberArray(positions), numberArray(exams), numberArray(ids), textArray(given),
-         boolArray(right), numberArray(seconds), boolArray(marked)});
+
+    Transaction t(c);
+    // The result with its categories and asked questions in one statement. One account's
+    // results are written one at a time (the lock), so that two seats of one candidate
+    // finishing at once both count in the review states; a result the server holds already
+    // writes nothing.
+    QSqlQuery inserted = run(
+        c,
+        QStringLiteral(
+            "WITH locked AS (SELECT pg_advisory_xact_lock(hashtext(current_user))), "
+            "r AS (INSERT INTO tavro.result (id, bank, taken_at, kind, edition, exam, test_name, "
+            "candidate, score, pass_mark, passed, asked, answered_right, seconds_used) SELECT "
+            "CAST(? AS uuid), ?, CAST(? AS timestamp), ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ? FROM locked "
+            "ON CONFLICT (id) DO NOTHING RETURNING id), "
+            "c AS (INSERT INTO tavro.result_category (result_id, position, name, answered_right, "
+            "total) SELECT r.id, u.* FROM r, unnest(CAST(? AS integer[]), CAST(? AS text[]), "
+            "CAST(? AS integer[]), CAST(? AS integer[])) AS u), "
+            "q AS (INSERT INTO tavro.asked_question (result_id, position, exam, question_id, "
+            "given, \"right\", seconds, marked) SELECT r.id, u.* FROM r, unnest(CAST(? AS "
+            "integer[]), CAST(? AS integer[]), CAST(? AS bigint[]), CAST(? AS text[]), CAST(? AS "
+            "boolean[]), CAST(? AS integer[]), CAST(? AS boolean[])) AS u) "
+            "SELECT count(*) FROM r"),
+        {id.toString(QUuid::WithoutBraces),
+         plainText(bank),
+         a.takenAt.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")),
+         kindText(a.kind),
+         plainText(a.edition),
+         a.exam,
+         plainText(a.testName),
+         plainText(a.candidate),
+         a.score,
+         a.passMark,
+         a.passed,
+         a.asked,
+         a.right,
+         a.secondsUsed,
+         numberArray(categoryPositions),
+         textArray(categoryNames),
+         numberArray(categoryRight),
+         numberArray(categoryTotal),
+         numberArray(positions),
+         numberArray(exams),
+         numberArray(ids),
+         textArray(given),
+         boolArray(right),
+         numberArray(seconds),
+         boolArray(marked)});
+    if (!inserted.next() || inserted.value(0).toInt() == 0)
+        return false; // delivered before: the transaction is rolled back
+    if (a.questions.isEmpty()) {
+        t.commit();
+        return true;
+    }
 
     // Where the asked questions stood, then where they stand after this result.
     QHash<QuestionRef, QuestionStanding> standing;

@@ -32,8 +32,6 @@ public:
     const QString& shown() const { return m_shown; }
     /// The account the rows of this connection belong to.
     const QString& account() const { return m_account; }
-    /// Whether the connection still answers (a cheap statement).
-    bool alive() const;
 
 private:
     QString m_name;

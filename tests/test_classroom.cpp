@@ -293,6 +293,24 @@ private slots:
         QCOMPARE(back.attempts().size(), 3);
     }
 
+    void droppedConnectionIsMadeAnew()
+    {
+        // The seat keeps its connection between results; the server drops it (a restart, an idle
+        // limit): the next result still goes straight to the server, once.
+        WorkingDirectory work;
+        ServerHistory seat(service(QStringLiteral("alice")), work.file(QStringLiteral("kept.mdb")));
+        QCOMPARE(seat.record(attempt(RunKind::Exam, "2026-07-04T09:00:00", {asked(1, 1, true)})),
+                 QString());
+        auto super = superuser(QStringLiteral("postgres"));
+        QSqlQuery drop(super->db());
+        QVERIFY(drop.exec(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                                         "WHERE usename = 'alice'")));
+        QCOMPARE(seat.record(attempt(RunKind::Exam, "2026-07-04T10:00:00", {asked(1, 1, false)})),
+                 QString());
+        QCOMPARE(seat.attempts().size(), 2);
+        QVERIFY(!QFile::exists(Outbox(work.file(QStringLiteral("kept.mdb"))).path()));
+    }
+
     void silentServerIsGivenUpOn()
     {
         // Something that takes the connection and never answers, as a hung server does.
