@@ -193,7 +193,7 @@ ClassProgressWindow::ClassProgressWindow() : Window(QStringLiteral("frmClassProg
     m_export->setAccessibleDescription(
         QStringLiteral("Writes the candidates and the most missed questions to a CSV file."));
     m_export->setEnabled(false);
-    auto* close = makeButton(QStringLiteral("cmdClassClose"), QStringLiteral("Close"), this);
+    auto* close = makeButton(QStringLiteral("cmdClassClose"), QStringLiteral("&Close"), this);
     connect(m_refresh, &QPushButton::clicked, this, &ClassProgressWindow::refresh);
     connect(m_export, &QPushButton::clicked, this, &ClassProgressWindow::cmdExport_Click);
     connect(close, &QPushButton::clicked, this, &ClassProgressWindow::closeRequested);

@@ -176,7 +176,8 @@ def main():
             teacher.seen.add("main")
             teacher.run()
         print("classroom road: a result kept while the server was away and the next one both "
-              "reached the server once, Progress read them from it, the report and Class Progress list them")
+              "reached the server once, Progress read them from it, the report and Class "
+              "Progress list them")
         return 0
     except Exception as error:
         print(f"classroom road FAILED: {error}")
