@@ -471,9 +471,10 @@ ProgressWindow::ProgressWindow() : Window(QStringLiteral("frmProgress"))
 
     m_summary = makeLabel(QStringLiteral("lblProgress"), QString(), this);
     m_summary->setWordWrap(true);
-    // Where the history lives: beside the bank, or on a classroom's server.
+    // Where the history lives, when it is on a classroom's server.
     m_historyPlace = makeLabel(QStringLiteral("lblHistoryPlace"), QString(), this);
     m_historyPlace->setWordWrap(true);
+    m_historyPlace->hide();
 
     m_attemptTable = new QTableView(this);
     m_attemptModel = new AttemptModel(m_attemptTable);
@@ -662,7 +663,10 @@ bool ProgressWindow::load()
         m_attempts = history.attemptsWithoutTimes(m_takenAt);
         m_standings = history.standings();
     });
-    m_historyPlace->setText(history.where());
+    // A classroom seat is told that its history lives on the server; beside the bank, where a
+    // single candidate keeps it, the window stays as it was.
+    m_historyPlace->setText(history.onServer() ? history.where() : QString());
+    m_historyPlace->setVisible(history.onServer());
     fill();
     fillReadiness();
     m_attemptTable->setFocus();
