@@ -509,7 +509,9 @@ def main():
                                    args.questions)
             log(text)
             ok = ok and run_ok
-            figures[label] = {"records": run["records"], "server_cpu_s": run["server_cpu"],
+            figures[label] = {"seats": args.seats, "seconds": args.seconds,
+                              "questions": args.questions,
+                              "records": run["records"], "server_cpu_s": run["server_cpu"],
                               "seats_cpu_s": run["seats_cpu"], "wall_s": run["wall"],
                               "restart": run["restart"], "load": run["load"],
                               "found": found, "problems": run["problems"] + check_problems}
