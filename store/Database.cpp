@@ -502,31 +502,111 @@ int Database::execute(const QString& sql, const QVariantList& values)
     return q.numRowsAffected();
 }
 
-Database::Statement::Statement(Database& db, QSqlQuery query)
-    : m_db(&db), m_query(std::make_unique<QSqlQuery>(std::move(query)))
+Database::Statement::Statement(Database& db, sqlite3_stmt* statement)
+    : m_db(&db), m_statement(statement)
 {
 }
 
-Database::Statement::Statement(Statement&&) noexcept = default;
-Database::Statement& Database::Statement::operator=(Statement&&) noexcept = default;
-Database::Statement::~Statement() = default;
+Database::Statement::Statement(Statement&& other) noexcept
+    : m_db(other.m_db), m_statement(std::exchange(other.m_statement, nullptr))
+{
+}
+
+Database::Statement& Database::Statement::operator=(Statement&& other) noexcept
+{
+    if (this != &other) {
+        sqlite3_finalize(m_statement);
+        m_db = other.m_db;
+        m_statement = std::exchange(other.m_statement, nullptr);
+    }
+    return *this;
+}
+
+Database::Statement::~Statement()
+{
+    sqlite3_finalize(m_statement);
+}
 
 void Database::Statement::run(const QVariantList& values)
 {
-    for (qsizetype i = 0; i < values.size(); ++i)
-        m_query->bindValue(int(i), values[i]);
-    if (!m_query->exec())
-        m_db->fail(m_query->lastError());
+    sqlite3_stmt* const s = m_statement;
+    if (!s)
+        m_db->fail(QStringLiteral("the statement was not prepared."));
+    int bound = SQLITE_OK;
+    for (qsizetype i = 0; i < values.size() && bound == SQLITE_OK; ++i) {
+        const QVariant& value = values[i];
+        const int at = int(i) + 1;
+        switch (value.typeId()) {
+        case QMetaType::Bool:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+            bound = sqlite3_bind_int64(s, at, value.toLongLong());
+            break;
+        case QMetaType::Double:
+            bound = sqlite3_bind_double(s, at, value.toDouble());
+            break;
+        case QMetaType::QByteArray: {
+            const QByteArray& bytes = *static_cast<const QByteArray*>(value.constData());
+            bound = bytes.isNull()
+                        ? sqlite3_bind_null(s, at)
+                        : sqlite3_bind_blob64(s, at, bytes.constData(),
+                                              sqlite3_uint64(bytes.size()), SQLITE_STATIC);
+            break;
+        }
+        case QMetaType::QString: {
+            const QString& text = *static_cast<const QString*>(value.constData());
+            bound = text.isNull()
+                        ? sqlite3_bind_null(s, at)
+                        : sqlite3_bind_text64(s, at, reinterpret_cast<const char*>(text.utf16()),
+                                              sqlite3_uint64(text.size()) * sizeof(QChar),
+                                              SQLITE_STATIC, SQLITE_UTF16);
+            break;
+        }
+        default:
+            if (value.isNull()) {
+                bound = sqlite3_bind_null(s, at);
+            } else {
+                const QString text = value.toString();
+                bound = sqlite3_bind_text64(s, at, reinterpret_cast<const char*>(text.utf16()),
+                                            sqlite3_uint64(text.size()) * sizeof(QChar),
+                                            SQLITE_TRANSIENT, SQLITE_UTF16);
+            }
+            break;
+        }
+    }
+    int step = bound == SQLITE_OK ? sqlite3_step(s) : bound;
+    while (step == SQLITE_ROW)
+        step = sqlite3_step(s);
+    // The engine's error as the connection reports it, so that a full disk or a busy bank is
+    // told in the same words as anywhere else.
+    const QSqlError error =
+        step == SQLITE_DONE
+            ? QSqlError()
+            : QSqlError(QString(), QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(s))),
+                        QSqlError::StatementError, QString::number(step & 0xff));
+    sqlite3_reset(s);
+    sqlite3_clear_bindings(s);
+    if (step != SQLITE_DONE)
+        m_db->fail(error);
 }
 
 Database::Statement Database::prepare(const QString& sql)
 {
     requirePresent();
-    QSqlQuery q(m_db);
-    q.setForwardOnly(true);
-    if (!q.prepare(sql))
-        fail(q.lastError());
-    return Statement(*this, std::move(q));
+    sqlite3* connection = engine();
+    if (!connection)
+        fail(QStringLiteral("the file is not open."));
+    sqlite3_stmt* statement = nullptr;
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_prepare_v3(connection, text.constData(), int(text.size()),
+                           SQLITE_PREPARE_PERSISTENT, &statement, nullptr) != SQLITE_OK) {
+        const QString reason = QString::fromUtf8(sqlite3_errmsg(connection));
+        sqlite3_finalize(statement);
+        fail(reason);
+    }
+    return Statement(*this, statement);
 }
 
 Recordset Database::openRecordset(const QString& source, RecordsetKind kind)

@@ -8,6 +8,7 @@
 #include <memory>
 
 struct sqlite3;
+struct sqlite3_stmt;
 class QSqlError;
 class QSqlQuery;
 class Recordset;
@@ -67,14 +68,17 @@ public:
         Statement(Statement&&) noexcept;
         Statement& operator=(Statement&&) noexcept;
         ~Statement();
-        /// Runs the statement with `values` bound; throws StoreError as execute does.
+        /// Runs the statement with `values` bound; throws StoreError as execute does. A null
+        /// text is bound as NULL, as a QSqlQuery binds it.
         void run(const QVariantList& values);
 
     private:
         friend class Database;
-        Statement(Database& db, QSqlQuery query);
+        Statement(Database& db, sqlite3_stmt* statement);
         Database* m_db;
-        std::unique_ptr<QSqlQuery> m_query;
+        // Run straight through the engine: a statement run thousands of times in a row (an
+        // import) would spend more in QSqlQuery's binding than in the engine.
+        sqlite3_stmt* m_statement;
     };
     /// Prepares `sql` on this connection, which must outlive the statement.
     Statement prepare(const QString& sql);
