@@ -350,11 +350,17 @@ public:
         m_space = false;
         m_text.append(c);
     }
-    void append(const QString& s)
+    void append(QStringView s)
     {
-        for (QChar c : s)
-            append(c);
+        if (s.isEmpty())
+            return;
+        flushBreaks();
+        if (m_space)
+            m_text.append(u' ');
+        m_space = false;
+        m_text.append(s);
     }
+    void reserve(qsizetype size) { m_text.reserve(size); }
     /// Writes what is pending (breaks, a space) now, so that what follows begins at size().
     void flush()
     {
@@ -770,6 +776,7 @@ QString decodeReferences(const QString& text)
 QString htmlToText(const QString& html, QString* firstPicture, QString* firstPictureAlt)
 {
     TextBuilder text;
+    text.reserve(html.size());
     Formulas formulas(text);
     int preformatted = 0;
     bool pictureFound = false;
@@ -870,7 +877,17 @@ QString htmlToText(const QString& html, QString* firstPicture, QString* firstPic
             if (!formulas.dropsSpace())
                 text.markupSpace();
         } else {
-            text.append(c);
+            // A run of characters that are neither markup nor white space is written at once.
+            qsizetype end = i + 1;
+            while (end < n) {
+                const QChar next = html[end];
+                if (next == u'<' || next == u'&' || (next.isSpace() && next != noBreakSpace))
+                    break;
+                ++end;
+            }
+            text.append(QStringView(html).mid(i, end - i));
+            i = end;
+            continue;
         }
         ++i;
     }
@@ -933,12 +950,55 @@ QString textToAttribute(const QString& text)
     return value;
 }
 
-QString xmlSafe(const QString& text)
+QString escapeHtml(QStringView text)
 {
     QString out;
-    out.reserve(text.size());
+    out.reserve(text.size() + 16);
+    qsizetype runStart = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text[i].unicode();
+        QLatin1String entity;
+        if (u == u'<')
+            entity = QLatin1String("&lt;");
+        else if (u == u'>')
+            entity = QLatin1String("&gt;");
+        else if (u == u'&')
+            entity = QLatin1String("&amp;");
+        else if (u == u'"')
+            entity = QLatin1String("&quot;");
+        else
+            continue;
+        out.append(text.mid(runStart, i - runStart));
+        out.append(entity);
+        runStart = i + 1;
+    }
+    out.append(text.mid(runStart));
+    return out;
+}
+
+namespace {
+
+bool keptAsIs(char16_t u)
+{
+    return (u >= 0x20 && u < 0xD800) || u == '\t' || u == '\n' || (u >= 0xE000 && u < 0xFFFE);
+}
+
+} // namespace
+
+QString xmlSafe(const QString& text)
+{
+    // Most texts hold nothing to change: they are handed back as they are.
+    const auto* const data = reinterpret_cast<const char16_t*>(text.constData());
     const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
+    qsizetype firstChange = 0;
+    while (firstChange < n && keptAsIs(data[firstChange]))
+        ++firstChange;
+    if (firstChange == n)
+        return text;
+    QString out;
+    out.reserve(text.size());
+    out.append(QStringView(text).left(firstChange));
+    for (qsizetype i = firstChange; i < n; ++i) {
         const QChar c = text.at(i);
         const char16_t u = c.unicode();
         if (c.isHighSurrogate()) {

@@ -25,6 +25,10 @@ QString textToHtml(const QString& text);
 /// character references, so the value stays on one line.
 QString textToAttribute(const QString& text);
 
+/// Escapes the characters that HTML gives a meaning (<, >, & and "), as QString::toHtmlEscaped
+/// does, in bulk.
+QString escapeHtml(QStringView text);
+
 /// Drops the characters that XML 1.0 cannot carry (control characters, unpaired surrogates,
 /// U+FFFE and U+FFFF) and turns every CR and CR LF into LF, so that any text a reader hands out
 /// can be written and read again unchanged.

@@ -209,15 +209,17 @@ private:
             switch (m_xml.readNext()) {
             case QXmlStreamReader::Characters:
             case QXmlStreamReader::EntityReference:
-                content +=
-                    depth == 0 ? m_xml.text().toString() : m_xml.text().toString().toHtmlEscaped();
+                if (depth == 0)
+                    content += m_xml.text();
+                else
+                    content += escapeHtml(m_xml.text());
                 break;
             case QXmlStreamReader::StartElement:
                 ++depth;
                 content += QLatin1Char('<') + m_xml.name().toString();
                 for (const QXmlStreamAttribute& a : m_xml.attributes())
                     content += QLatin1Char(' ') + a.name().toString() + QLatin1String("=\"") +
-                               a.value().toString().toHtmlEscaped() + QLatin1Char('"');
+                               escapeHtml(a.value()) + QLatin1Char('"');
                 content += QLatin1Char('>');
                 break;
             case QXmlStreamReader::EndElement:

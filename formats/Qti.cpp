@@ -16,14 +16,17 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
-#include <QRegularExpression>
 #include <QSet>
 #include <QUrl>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <exception>
 #include <optional>
+#include <thread>
+#include <vector>
 #include <zip.h>
 
 namespace {
@@ -198,7 +201,7 @@ QString xmlDocumentText(const QByteArray& bytes, QString* error)
             html += QLatin1String("</") + xml.name().toString() + QLatin1Char('>');
         } else if (inside && (token == QXmlStreamReader::Characters ||
                               token == QXmlStreamReader::EntityReference)) {
-            html += xml.text().toString().toHtmlEscaped();
+            html += escapeHtml(xml.text());
         }
     }
     if (xml.hasError()) {
@@ -423,7 +426,7 @@ private:
             switch (m_xml.readNext()) {
             case QXmlStreamReader::Characters:
             case QXmlStreamReader::EntityReference:
-                append(out, m_xml.text().toString().toHtmlEscaped());
+                append(out, escapeHtml(m_xml.text()));
                 break;
             case QXmlStreamReader::StartElement:
                 readElement(out, choice);
@@ -616,9 +619,11 @@ private:
         q.name = title;
         q.where = m_where;
         // Items written by this program, and by many others, are named Q and the question's ID.
-        static const QRegularExpression numbered(QStringLiteral("^Q([0-9]+)$"));
-        const QRegularExpressionMatch match = numbered.match(identifier);
-        q.idText = match.hasMatch() ? match.captured(1) : identifier;
+        const QStringView digits = QStringView(identifier).mid(1);
+        const bool numbered = identifier.startsWith(u'Q') && !digits.isEmpty() &&
+                              std::all_of(digits.begin(), digits.end(),
+                                          [](QChar c) { return c >= u'0' && c <= u'9'; });
+        q.idText = numbered ? digits.toString() : identifier;
         if (m_interactions.isEmpty())
             q.kind.clear();
         else if (m_interactions.size() > 1)
@@ -1374,6 +1379,77 @@ ExchangeFile readQtiItem(const QByteArray& xml, const QString& path)
     return file;
 }
 
+namespace {
+
+/// An entry of a package read as an item, and what came of it.
+struct ItemEntry {
+    QString entry;
+    QString where;        ///< the package and the entry, for messages
+    bool guessed = false; ///< only guessed to be an item: a mistake in it spoils nothing
+    bool missing = false;
+    std::optional<ParsedItem> parsed;
+    QString notItem; ///< what the file is when it is no item
+    /// Why the entry could not be read; `sourceError` when it is a mistake in the file.
+    std::exception_ptr failure;
+    std::optional<SourceError> sourceError;
+};
+
+void readItemEntry(const ZipReader& zip, ItemEntry& item)
+{
+    try {
+        QByteArray bytes;
+        if (zip.read(item.entry, Limits::importFileBytes, bytes) == ZipReader::Status::Missing) {
+            item.missing = true;
+            return;
+        }
+        try {
+            item.parsed = ItemReader(bytes, item.where).readIfItem(&item.notItem);
+        } catch (const SourceError& e) {
+            item.sourceError = e;
+            throw;
+        }
+    } catch (...) {
+        item.failure = std::current_exception();
+    }
+}
+
+/// Reads the entries as items, on as many threads as the machine has cores (up to four) when
+/// there are many: items are independent, and inflating and parsing them is most of the time an
+/// import takes. A reader of the archive per thread; the entries' results stay in their order.
+void readItemEntries(const ZipReader& zip, QVector<ItemEntry>& entries)
+{
+    constexpr qsizetype itemsPerThread = 64;
+    const int threads =
+        int(std::min<qsizetype>({qsizetype(std::max(1u, std::thread::hardware_concurrency())),
+                                 qsizetype(4), entries.size() / itemsPerThread}));
+    std::atomic<qsizetype> nextEntry{0};
+    std::atomic<bool> failed{false};
+    const auto work = [&](const ZipReader& reader) {
+        for (qsizetype i; !failed && (i = nextEntry++) < entries.size();) {
+            readItemEntry(reader, entries[i]);
+            // A file that spoils the package ends the reading: the entries before it are
+            // all taken already, and those after it are not needed.
+            if (entries[i].failure && (!entries[i].guessed || !entries[i].sourceError))
+                failed = true;
+        }
+    };
+    if (threads <= 1) {
+        work(zip);
+        return;
+    }
+    std::vector<std::unique_ptr<ZipReader>> readers;
+    for (int t = 1; t < threads; ++t)
+        readers.push_back(zip.sibling());
+    std::vector<std::thread> running;
+    for (const auto& reader : readers)
+        running.emplace_back([&work, r = reader.get()] { work(*r); });
+    work(zip);
+    for (std::thread& t : running)
+        t.join();
+}
+
+} // namespace
+
 ExchangeFile readQtiPackage(const QByteArray& zipBytes, const QString& path)
 {
     const ZipReader zip(zipBytes, path, QStringLiteral("a QTI content package"));
@@ -1393,7 +1469,24 @@ ExchangeFile readQtiPackage(const QByteArray& zipBytes, const QString& path)
             items += testItems(zip, entry, path, file.notes);
     }
     SharedFiles shared(zip);
-    QSet<QString> read; // the entries read as items, each once
+    // The entries to read as items, each once, in the manifest's order.
+    QVector<ItemEntry> entries;
+    QSet<QString> read;
+    for (const ManifestItem& listed : items) {
+        const QString entry = packagePath(listed.base, listed.href);
+        if (listed.leftOut.isEmpty() && !entry.isEmpty() && !read.contains(entry)) {
+            read.insert(entry);
+            ItemEntry item;
+            item.entry = entry;
+            item.where = path + QStringLiteral(": ") + entry;
+            item.guessed = listed.guessed;
+            entries.append(std::move(item));
+        }
+    }
+    readItemEntries(zip, entries);
+
+    read.clear();
+    qsizetype next = 0;
     for (const ManifestItem& listed : items) {
         const QString entry = packagePath(listed.base, listed.href);
         const QString where =
@@ -1411,24 +1504,21 @@ ExchangeFile readQtiPackage(const QByteArray& zipBytes, const QString& path)
         if (read.contains(entry))
             continue;
         read.insert(entry);
-        QByteArray bytes;
-        if (zip.read(entry, Limits::importFileBytes, bytes) == ZipReader::Status::Missing) {
+        ItemEntry& done = entries[next++];
+        if (done.failure) {
+            // A file only guessed to be an item does not spoil the package.
+            if (!listed.guessed || !done.sourceError)
+                std::rethrow_exception(done.failure);
+            file.skipped.append({name, where, done.sourceError->message()});
+            continue;
+        }
+        if (done.missing) {
             file.skipped.append(
                 {name, where, QStringLiteral("the package has no file %1").arg(entry)});
             continue;
         }
-        QString notItem;
-        std::optional<ParsedItem> parsed;
-        try {
-            parsed = ItemReader(bytes, path + QStringLiteral(": ") + entry).readIfItem(&notItem);
-        } catch (const SourceError& e) {
-            // A file only guessed to be an item does not spoil the package.
-            if (!listed.guessed)
-                throw;
-            file.skipped.append({name, where, e.message()});
-            continue;
-        }
-        bytes.clear();
+        std::optional<ParsedItem> parsed = std::move(done.parsed);
+        const QString notItem = done.notItem;
         if (!parsed) {
             // A file a test depends on may be a passage or a section rather than an item.
             if (!listed.guessed)

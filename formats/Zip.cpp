@@ -4,11 +4,13 @@
 #include "store/Limits.h"
 
 #include <algorithm>
+#include <atomic>
 #include <zip.h>
 
 struct ZipReader::Archive {
     zip_t* zip = nullptr;
-    qint64 inflated = 0; ///< bytes read from all entries so far
+    /// Bytes read from all entries so far, by this reader and the others of the same archive.
+    std::shared_ptr<std::atomic<qint64>> inflated = std::make_shared<std::atomic<qint64>>(0);
     ~Archive()
     {
         if (zip)
@@ -68,6 +70,21 @@ ZipReader::ZipReader(const QByteArray& bytes, const QString& path, const QString
     }
 }
 
+ZipReader::ZipReader(const ZipReader& other, Sibling)
+    : m_bytes(other.m_bytes), m_path(other.m_path), m_archive(std::make_unique<Archive>())
+{
+    QString why;
+    m_archive->zip = openArchive(m_bytes, why);
+    if (!m_archive->zip)
+        throw SourceError(QStringLiteral("%1: cannot be opened again: %2").arg(m_path, why));
+    m_archive->inflated = other.m_archive->inflated;
+}
+
+std::unique_ptr<ZipReader> ZipReader::sibling() const
+{
+    return std::unique_ptr<ZipReader>(new ZipReader(*this, Sibling{}));
+}
+
 ZipReader::~ZipReader() = default;
 
 bool ZipReader::contains(const QString& name) const
@@ -107,6 +124,9 @@ ZipReader::Status ZipReader::read(const QString& name, qint64 maxBytes, QByteArr
         throw SourceError(QStringLiteral("%1: %2: cannot be read: %3")
                               .arg(m_path, name, QString::fromLocal8Bit(zip_strerror(zip))));
     bytes.clear();
+    // Room for what the archive states, up to a few megabytes: a false size costs no more.
+    if (stat.valid & ZIP_STAT_SIZE)
+        bytes.reserve(qsizetype(std::min<zip_uint64_t>(stat.size, zip_uint64_t(4) << 20)));
     // The size the archive states may be false: read no more than the limit allows.
     char buffer[65536];
     for (;;) {
@@ -121,8 +141,7 @@ ZipReader::Status ZipReader::read(const QString& name, qint64 maxBytes, QByteArr
             throw tooLarge();
         // Sizes the archive states may be false, and an entry may be read more than once: what
         // is inflated in all counts against the total.
-        m_archive->inflated += n;
-        if (m_archive->inflated > maxTotalBytes)
+        if (*m_archive->inflated += n; *m_archive->inflated > maxTotalBytes)
             throw SourceError(QStringLiteral("%1: the files of the archive hold more than %2 "
                                              "together, more than the program reads")
                                   .arg(m_path, Limits::megabytes(maxTotalBytes)));

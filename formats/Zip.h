@@ -24,6 +24,11 @@ public:
     ZipReader(const ZipReader&) = delete;
     ZipReader& operator=(const ZipReader&) = delete;
 
+    /// Another reader of the same archive, for reading entries on another thread (a reader is
+    /// used by one thread at a time): the bytes are shared, and what either inflates counts
+    /// against one total.
+    std::unique_ptr<ZipReader> sibling() const;
+
     /// Whether the archive holds an entry of that name.
     bool contains(const QString& name) const;
 
@@ -37,6 +42,9 @@ public:
     Status read(const QString& name, qint64 maxBytes, QByteArray& bytes) const;
 
 private:
+    struct Sibling {};
+    ZipReader(const ZipReader& other, Sibling);
+
     struct Archive;
     QByteArray m_bytes; // the archive reads from these bytes; they live as long as it does
     QString m_path;

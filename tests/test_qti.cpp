@@ -964,6 +964,57 @@ private slots:
                      qPrintable(file.notes[0]));
     }
 
+    void readsALargePackageInItsOrder()
+    {
+        // Enough items to be read on several threads: the questions, the items left out and
+        // the first broken item are those a reading in the manifest's order gives.
+        const int count = 300;
+        QByteArray resources;
+        Entries entries;
+        for (int i = 1; i <= count; ++i) {
+            const QByteArray n = QByteArray::number(i);
+            resources += "<resource identifier=\"r" + n +
+                         "\" type=\"imsqti_item_xmlv2p1\" href=\"i" + n + ".xml\"/>\n";
+            if (i % 50 == 0)
+                continue; // listed, not in the package
+            QByteArray xml = item("<p>Question " + n + "</p>" + choices(four));
+            xml.replace("title=\"Capitals\"", "title=\"Item " + n + "\"");
+            entries.append({QStringLiteral("i%1.xml").arg(i), xml});
+        }
+        // The first item listed again is read once.
+        resources += "<resource identifier=\"again\" type=\"imsqti_item_xmlv2p1\" "
+                     "href=\"i1.xml\"/>\n";
+        entries.prepend({QStringLiteral("imsmanifest.xml"), manifestIn(cp11, resources)});
+
+        const ExchangeFile file = readQtiPackage(zipArchive(entries), packagePath);
+        QStringList expected, skipped;
+        for (int i = 1; i <= count; ++i)
+            (i % 50 == 0 ? skipped : expected).append(QStringLiteral("Item %1").arg(i));
+        QCOMPARE(names(file), expected.join(u','));
+        QCOMPARE(file.questions[41].text, QStringLiteral("Question 42"));
+        QStringList skippedNames;
+        for (const auto& s : file.skipped)
+            skippedNames.append(s.where);
+        QCOMPARE(skippedNames,
+                 QStringList(
+                     {QStringLiteral("quiz.zip: i50.xml"), QStringLiteral("quiz.zip: i100.xml"),
+                      QStringLiteral("quiz.zip: i150.xml"), QStringLiteral("quiz.zip: i200.xml"),
+                      QStringLiteral("quiz.zip: i250.xml"), QStringLiteral("quiz.zip: i300.xml")}));
+
+        // Two broken items: the first in the manifest's order is the one named.
+        for (auto& [name, bytes] : entries) {
+            if (name == QLatin1String("i271.xml") || name == QLatin1String("i133.xml"))
+                bytes.replace("</itemBody>", "</itemBod>");
+        }
+        try {
+            readQtiPackage(zipArchive(entries), packagePath);
+            QFAIL("a broken item was read");
+        } catch (const SourceError& e) {
+            QVERIFY2(e.message().startsWith(QLatin1String("quiz.zip: i133.xml: line")),
+                     qPrintable(e.message()));
+        }
+    }
+
     void matchesNamespacesNotPrefixes()
     {
         // The manifest under a prefix, its resources under an xml:base; a resource of another
