@@ -13,6 +13,7 @@
 #include "store/DataSource.h"
 #include "store/Database.h"
 
+#include <algorithm>
 #include <functional>
 
 #include <QDate>
@@ -25,6 +26,7 @@
 #include <QLocale>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTime>
 #include <QVBoxLayout>
@@ -44,9 +46,49 @@ void setBold(QWidget* w, double pointSize = 0)
     w->setFont(f);
 }
 
+// A grid whose last shown column fills the width the others leave, so its columns always fit:
+// it scrolls only up and down. (A hidden header never recomputes a stretched section when the
+// grid is resized, and moving to a cell of a column wider than the grid scrolled it sideways,
+// drawing each value from past the left edge: a percent of "57" shown as "7".)
+class SectionGrid : public QTableView {
+public:
+    using QTableView::QTableView;
+
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override
+    {
+        QTableView::scrollTo(index, hint);
+        horizontalScrollBar()->setValue(0);
+    }
+
+protected:
+    void updateGeometries() override
+    {
+        QTableView::updateGeometries();
+        fitLastColumn();
+        horizontalScrollBar()->setValue(0);
+    }
+
+private:
+    void fitLastColumn()
+    {
+        const QHeaderView* header = horizontalHeader();
+        int last = -1, others = 0;
+        for (int column = 0; column < header->count(); ++column) {
+            if (header->isSectionHidden(column))
+                continue;
+            if (last >= 0)
+                others += header->sectionSize(last);
+            last = column;
+        }
+        if (last >= 0)
+            setColumnWidth(last,
+                           std::max(header->minimumSectionSize(), viewport()->width() - others));
+    }
+};
+
 QTableView* grid(const QString& name, QWidget* parent)
 {
-    auto* view = new QTableView(parent);
+    auto* view = new SectionGrid(parent);
     view->setObjectName(name);
     view->horizontalHeader()->hide();
     view->verticalHeader()->hide();
@@ -356,11 +398,9 @@ void ScoreSheet::ComputeScoreSheet()
     const int slNo = m_data[2]->model().column(QStringLiteral("sl_no"));
     if (slNo >= 0)
         m_grid1->setColumnWidth(slNo, 36);
-    m_grid1->horizontalHeader()->setStretchLastSection(true);
     const int correct = m_data[3]->model().column(QStringLiteral("Cat_correct"));
     if (correct >= 0)
         m_grid2->setColumnWidth(correct, 4);
-    m_grid2->horizontalHeader()->setStretchLastSection(true);
     // Each grid starts on its first section's row, so Tab into it reads that row at once.
     auto startOnFirstRow = [](QTableView* view, const QString& field) {
         const auto* rows = static_cast<const RecordModel*>(

@@ -4,6 +4,7 @@
 #include "editions/Edition.h"
 #include "results/ComputeScore.h"
 #include "results/ScoreSheet.h"
+
 #include "results/WrongAnswerReview.h"
 #include "shell/Ops.h"
 #include "shell/SharedState.h"
@@ -13,6 +14,7 @@
 #include "tests/support/AccessibleSupport.h"
 #include "tests/support/ScreenSupport.h"
 #include "tests/support/TestSupport.h"
+#include <QScrollBar>
 
 #include <QAbstractButton>
 #include <QAction>
@@ -25,6 +27,7 @@
 #include <QPointer>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTest>
@@ -278,6 +281,22 @@ void ResultsTest::scoreSheetShowsTheResult()
     QVERIFY(grid2->isColumnHidden(2));
     QCOMPARE(grid2->model()->index(0, percent).data().toInt(),
              scoreSheet()->score().categories[0].percent.value());
+    // Every percent is drawn whole: its cell lies inside the grid, not scrolled past its start.
+    QVERIFY(QTest::qWaitForWindowExposed(sheet));
+    for (QTableView* view : {grid1, grid2}) {
+        QCOMPARE(view->horizontalScrollBar()->value(), 0);
+        const int column = view == grid1 ? desc : percent;
+        for (int row = 0; row < view->model()->rowCount(); ++row) {
+            const QRect cell = view->visualRect(view->model()->index(row, column));
+            QVERIFY2(cell.left() >= 0 && cell.right() < view->viewport()->width(),
+                     qPrintable(QStringLiteral("%1 row %2: cell %3..%4 in a viewport of %5")
+                                    .arg(view->objectName())
+                                    .arg(row)
+                                    .arg(cell.left())
+                                    .arg(cell.right())
+                                    .arg(view->viewport()->width())));
+        }
+    }
 
     // A pass shows the other verdict on green.
     windows().release(QStringLiteral("Form3"));
