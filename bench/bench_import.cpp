@@ -107,8 +107,8 @@ QVector<ExchangeQuestion> madeUpQuestions(bool pictures)
     Numbers numbers;
     const QByteArray png = pictures ? smallPng() : QByteArray();
     QVector<ExchangeQuestion> questions;
-    questions.reserve(importQuestionCount);
-    for (int i = 1; i <= importQuestionCount; ++i) {
+    questions.reserve(importQuestionCount());
+    for (int i = 1; i <= importQuestionCount(); ++i) {
         ExchangeQuestion q;
         q.id = i;
         q.name = QStringLiteral("Question %1").arg(i);
@@ -242,6 +242,11 @@ QString benchFile(const Variant& variant)
 {
     static QTemporaryDir root;
     static std::map<const Variant*, QString> written;
+    // BENCH_IMPORT_KEEP=1 keeps the files for profiling one read with bench_import_once.
+    if (written.empty() && qEnvironmentVariableIsSet("BENCH_IMPORT_KEEP")) {
+        root.setAutoRemove(false);
+        std::fprintf(stderr, "bench_import: files kept in %s\n", qPrintable(root.path()));
+    }
     if (auto found = written.find(&variant); found != written.end())
         return found->second;
     const QString folder = root.filePath(QString::number(written.size()));
@@ -290,7 +295,7 @@ void BM_Import(benchmark::State& state, const Variant* variant)
         folder.reset();
         state.ResumeTiming();
     }
-    if (imported != importQuestionCount)
+    if (imported != importQuestionCount())
         state.SkipWithError(("imported " + std::to_string(imported) + " questions").c_str());
     const double n = double(state.iterations());
     state.counters["read_ms"] = readSeconds * 1000 / n;

@@ -24,7 +24,6 @@ long peakResidentKiB()
         if (line.startsWith("VmHWM:"))
             return line.mid(6).trimmed().split(' ').value(0).toLong();
     }
-    std::printf("%ld\n", peakResidentKiB());
     return 0;
 }
 
@@ -44,7 +43,7 @@ int main(int argc, char* argv[])
     }
     try {
         const int imported = importFile(args[1], *format, args[2]);
-        if (imported != importQuestionCount) {
+        if (imported != importQuestionCount()) {
             std::fprintf(stderr, "bench_import_once: imported %d questions\n", imported);
             return 1;
         }

@@ -23,7 +23,13 @@
 
 namespace {
 
-constexpr int questionCount = 10000;
+// Questions in each file: 10,000, or TAVRO_BENCH_MAX_SIZE when that is fewer (the test command
+// runs each benchmark once on a small file).
+int questionCount()
+{
+    const int max = qEnvironmentVariableIntValue("TAVRO_BENCH_MAX_SIZE");
+    return max > 0 && max < 10000 ? max : 10000;
+}
 
 struct Variant {
     ExchangeFormat format;
@@ -68,7 +74,7 @@ QVector<ExchangeQuestion> madeUpQuestions()
 {
     Numbers numbers;
     QVector<ExchangeQuestion> questions;
-    for (int i = 1; i <= questionCount; ++i) {
+    for (int i = 1; i <= questionCount(); ++i) {
         ExchangeQuestion q;
         q.id = i;
         q.name = QStringLiteral("Question %1").arg(i);
@@ -127,7 +133,7 @@ void BM_ImportPreview(benchmark::State& state, const Variant* variant)
         windows.unload(QStringLiteral("frmImportPreview"));
         state.ResumeTiming();
     }
-    if (shown != questionCount)
+    if (shown != questionCount())
         state.SkipWithError("the preview did not list every question");
     if (!ok)
         state.SkipWithError("the import would be refused");
