@@ -10,11 +10,14 @@
 
 void registerAllWindows()
 {
+    // The shell's windows at once (the main window shows first); the others' when one of them
+    // is first asked for, so the start runs none of their code.
     registerShellWindows();
-    registerTakingWindows();
-    registerResultsWindows();
-    registerReviewWindows();
-    registerPracticeWindows();
-    registerBankLibraryWindows();
-    registerClassroomWindows();
+    WindowRegistry& windows = WindowRegistry::instance();
+    windows.addLater(registerTakingWindows);
+    windows.addLater(registerResultsWindows);
+    windows.addLater(registerReviewWindows);
+    windows.addLater(registerPracticeWindows);
+    windows.addLater(registerBankLibraryWindows);
+    windows.addLater(registerClassroomWindows);
 }

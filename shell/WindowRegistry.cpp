@@ -15,6 +15,25 @@ void WindowRegistry::add(const QString& name, Factory factory)
     m_factories.insert(name, std::move(factory));
 }
 
+void WindowRegistry::addLater(std::function<void()> registerWindows)
+{
+    m_later.append(std::move(registerWindows));
+}
+
+bool WindowRegistry::registerLeftWindows()
+{
+    // Taken out first: each registration adds to this registry.
+    const auto later = std::exchange(m_later, {});
+    for (const auto& registerWindows : later)
+        registerWindows();
+    return !later.isEmpty();
+}
+
+bool WindowRegistry::isRegistered(const QString& name)
+{
+    return m_factories.contains(name) || (registerLeftWindows() && m_factories.contains(name));
+}
+
 Window* WindowRegistry::find(const QString& name) const
 {
     return m_windows.value(name).data();
@@ -33,7 +52,9 @@ Window* WindowRegistry::window(const QString& name)
 {
     Window* w = find(name);
     if (!w) {
-        const auto factory = m_factories.constFind(name);
+        auto factory = m_factories.constFind(name);
+        if (factory == m_factories.constEnd() && registerLeftWindows())
+            factory = m_factories.constFind(name);
         if (factory == m_factories.constEnd())
             return nullptr;
         w = (*factory)();

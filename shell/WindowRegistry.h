@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QList>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -10,7 +11,8 @@ class Window;
 
 /// Owns one instance per window, created on first use, and gives screens the window operations:
 /// Show, Hide, Unload and Release, by window name. Each subsystem registers its windows at
-/// start-up; a screen opens another by name, so screens never include each other.
+/// start-up, or has them registered when one of them is first asked for; a screen opens another
+/// by name, so screens never include each other.
 class WindowRegistry {
 public:
     using Factory = std::function<Window*()>;
@@ -19,7 +21,11 @@ public:
 
     /// Makes a window known by its name; creation waits for first use.
     void add(const QString& name, Factory factory);
-    bool isRegistered(const QString& name) const { return m_factories.contains(name); }
+    /// Leaves a subsystem's registration of its windows until a window that is not known yet is
+    /// first asked for, when every registration left is done: the start of a program runs none
+    /// of the code of windows it does not show.
+    void addLater(std::function<void()> registerWindows);
+    bool isRegistered(const QString& name);
     /// The live instance, or nullptr when none exists. Creates nothing.
     Window* find(const QString& name) const;
     /// The instance, created and loaded if need be (what touching a control of it does).
@@ -41,6 +47,10 @@ public:
     void releaseAll();
 
 private:
+    /// Does every registration left for later; returns false when there was none.
+    bool registerLeftWindows();
+
+    QList<std::function<void()>> m_later;
     QHash<QString, Factory> m_factories;
     QHash<QString, QPointer<Window>> m_windows;
 };

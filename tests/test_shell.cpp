@@ -82,6 +82,7 @@ private slots:
     void exitAnsweredYesEndsTheProgram();
     void closeControlAsksTheSameQuestion();
     void windowOperations();
+    void windowsRegisteredLater();
     void badBankFiles_data();
     void badBankFiles();
     void editionOpensOnlyItsOwnBank();
@@ -300,6 +301,29 @@ void ShellTest::windowOperations()
     fresh->close();
     QVERIFY(!fresh->isVisible());
     QVERIFY(mainWindow()->isVisible());
+}
+
+// A subsystem's windows can be registered when one of them is first asked for: a known window
+// is made without that registration, the first unknown name does it once, and a name that no
+// registration knows finds nothing.
+void ShellTest::windowsRegisteredLater()
+{
+    WindowRegistry& windows = WindowRegistry::instance();
+    static int registrations = 0;
+    registrations = 0;
+    windows.addLater([] {
+        ++registrations;
+        WindowRegistry::instance().add(QStringLiteral("LaterWindow"),
+                                       [] { return new CountingWindow; });
+    });
+    QVERIFY(windows.window(QStringLiteral("Counting")));
+    QCOMPARE(registrations, 0);
+    QVERIFY(windows.show(QStringLiteral("LaterWindow")));
+    QCOMPARE(registrations, 1);
+    QVERIFY(windows.isRegistered(QStringLiteral("LaterWindow")));
+    QVERIFY(!windows.window(QStringLiteral("NoSuchWindow")));
+    QVERIFY(!windows.isRegistered(QStringLiteral("NoSuchWindow")));
+    QCOMPARE(registrations, 1);
 }
 
 void ShellTest::badBankFiles_data()
