@@ -28,13 +28,22 @@ packages=(
     cups cups-client cups-bsd printer-driver-cups-pdf ghostscript
 )
 
-missing=()
-for p in "${packages[@]}"; do
-    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-        missing+=("$p")
-    fi
-done
-if [ ${#missing[@]} -eq 0 ]; then
+# Welcome but never needed: ccache keeps compiled files between builds, and stress-ng keeps the
+# processors busy while the display roads are tried under load. A machine without them (or
+# without a way to install them) builds and tests all the same.
+optional=(ccache stress-ng)
+
+not_installed() {
+    local p
+    for p in "$@"; do
+        if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+            echo "$p"
+        fi
+    done
+}
+mapfile -t missing < <(not_installed "${packages[@]}")
+mapfile -t missing_optional < <(not_installed "${optional[@]}")
+if [ ${#missing[@]} -eq 0 ] && [ ${#missing_optional[@]} -eq 0 ]; then
     echo "install-deps: every package is installed"
     exit 0
 fi
@@ -43,7 +52,17 @@ sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then
     sudo_cmd=(sudo)
 fi
-echo "install-deps: installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
-"${sudo_cmd[@]}" apt-get update -q
-"${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "install-deps: installing ${missing[*]}"
+    "${sudo_cmd[@]}" apt-get update -q
+    "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+if [ ${#missing_optional[@]} -gt 0 ]; then
+    echo "install-deps: installing, where possible, ${missing_optional[*]}"
+    if [ ${#missing[@]} -eq 0 ]; then
+        "${sudo_cmd[@]}" apt-get update -q || true
+    fi
+    "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing_optional[@]}" ||
+        echo "install-deps: going on without ${missing_optional[*]}"
+fi
