@@ -422,7 +422,7 @@ def run_orca(args, work, files):
 def report_failure(desk, picture, log_path):
     """Prints the failure, a screenshot of the screen at it and the program's log."""
     traceback.print_exc()
-    failed = os.path.join(tempfile.gettempdir(), picture)
+    failed = d.failure_picture(picture)
     try:
         if desk is not None:
             desk.screenshot(failed)

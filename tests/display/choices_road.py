@@ -271,7 +271,7 @@ def main():
         print(f"choices: FAILED: {error}")
         traceback.print_exc()
         if desk is not None:
-            failed = os.path.join(tempfile.gettempdir(), "corvanti-choices-failed.png")
+            failed = d.failure_picture("corvanti-choices-failed.png")
             try:
                 desk.screenshot(failed)
                 print(f"choices: the screen at the failure: {failed}")

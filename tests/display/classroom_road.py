@@ -184,7 +184,7 @@ def main():
         traceback.print_exc()
         if ears:
             ears.print_transcript()
-        failed = os.path.join(tempfile.gettempdir(), "corvanti-classroom-failed.png")
+        failed = d.failure_picture("corvanti-classroom-failed.png")
         try:
             desk.screenshot(failed)
             print(f"classroom road: the screen at the failure: {failed}")

@@ -44,6 +44,15 @@ def wait_for(what, predicate, timeout=15.0, interval=0.1):
         time.sleep(interval)
 
 
+def failure_picture(name):
+    """A new file for the screen at a failure, named after `name` ("corvanti-orca-failed.png"):
+    roads that run side by side never write over each other's."""
+    stem, ext = os.path.splitext(name)
+    handle, path = tempfile.mkstemp(prefix=stem + "-", suffix=ext)
+    os.close(handle)
+    return path
+
+
 def normalise(text):
     """A caption as words: access-key ampersands, arrows and trailing marks dropped."""
     text = (text or "").replace("&", "")

@@ -350,7 +350,7 @@ def main():
         traceback.print_exc()
         if ears:
             ears.print_transcript()
-        failed = os.path.join(tempfile.gettempdir(), "corvanti-orca-failed.png")
+        failed = d.failure_picture("corvanti-orca-failed.png")
         try:
             desk.screenshot(failed)
             print(f"orca road: the screen at the failure: {failed}")

@@ -354,7 +354,7 @@ def run_roads(args, work):
         return 0
     except Exception:
         traceback.print_exc()
-        failed = os.path.join(tempfile.gettempdir(), "corvanti-practice-failed.png")
+        failed = d.failure_picture("corvanti-practice-failed.png")
         try:
             desk.screenshot(failed)
             print(f"practice road: the screen at the failure: {failed}")

@@ -109,19 +109,31 @@ class Road:
         self.seen.add(title)
         return frame
 
-    def check_all_windows(self):
-        """Every window on show is mapped, usable, on the screen, and not blank."""
-        time.sleep(0.2)
-        for win in self.program.windows():
-            least_w, least_h = max(win.min_w, d.USABLE_W), max(win.min_h, d.USABLE_H)
-            if win.w < least_w or win.h < least_h:
-                raise Failure(f"{win} is smaller than {least_w}x{least_h}")
-            if win.x < 0 or win.y < 0 or win.x + win.w > self.desk.width or \
-                    win.y + win.h > self.desk.height:
-                raise Failure(f"{win} does not lie on the {self.desk.width}x"
-                              f"{self.desk.height} screen")
-            if not win.title.strip():
-                raise Failure(f"{win} has no title")
+    def check_all_windows(self, settle=5.0):
+        """Every window on show is mapped, usable, on the screen, and not blank.
+
+        A window just mapped may still be placed and sized by the window manager, later on a
+        busy machine: only what is still wrong once that has settled counts."""
+        deadline = time.monotonic() + settle
+        while True:
+            windows = self.program.windows()
+            findings = []
+            for win in windows:
+                least_w, least_h = max(win.min_w, d.USABLE_W), max(win.min_h, d.USABLE_H)
+                if win.w < least_w or win.h < least_h:
+                    findings.append(f"{win} is smaller than {least_w}x{least_h}")
+                if win.x < 0 or win.y < 0 or win.x + win.w > self.desk.width or \
+                        win.y + win.h > self.desk.height:
+                    findings.append(f"{win} does not lie on the {self.desk.width}x"
+                                    f"{self.desk.height} screen")
+                if not win.title.strip():
+                    findings.append(f"{win} has no title")
+            if not findings:
+                break
+            if time.monotonic() > deadline:
+                raise Failure("; ".join(findings))
+            time.sleep(0.1)
+        for win in windows:
             self.not_blank(win)
 
     def audit(self, frame, title):
@@ -220,10 +232,12 @@ class Road:
 
     def not_blank(self, win):
         def colours():
-            with tempfile.NamedTemporaryFile(suffix=".png") as shot:
-                self.desk.screenshot(shot.name, win.geometry)
-                out = self.desk.run(["convert", shot.name, "-format", "%k", "info:"]).stdout
-                return int(out.strip() or 0) > 4
+            # One grab of the window's place, counted where it is grabbed: no picture file is
+            # written and read back.
+            out = self.desk.run(["import", "-window", "root", "-crop",
+                                 "{2}x{3}+{0}+{1}".format(*win.geometry), "+repage",
+                                 "-format", "%k", "info:"]).stdout
+            return int(out.strip() or 0) > 4
 
         wait_for(f"{win} to show something other than one colour", colours, 5)
 
@@ -679,7 +693,7 @@ def main():
                 failures += 1
                 print(f"road: {edition} FAILED: {error}")
                 traceback.print_exc()
-                failed = os.path.join(tempfile.gettempdir(), f"corvanti-road-{edition}-failed.png")
+                failed = d.failure_picture(f"corvanti-road-{edition}-failed.png")
                 try:
                     desk.screenshot(failed)
                     print(f"road: the screen at the failure: {failed}")
