@@ -80,14 +80,21 @@ class ClassroomRoad(road.Road):
     def end_exam(self, item, title, kept):
         self.start_exam(item)
         exam = self.look(title, maximised=True, texts=["Question No.", "Time Left"])
+        before = {w.id for w in self.program.windows()}
         started = time.monotonic()
         self.click(exam, "End Exam", role="push button")
+        # A server away must not hold the program past its connect timeout (3 s), let alone
+        # the network's own (minutes): timed to the program's next window on the X server (the
+        # kept result's message, or the score sheet), not to this road's checks of it, which
+        # take longer on a busy machine.
+        wait_for("the program's next window after End Exam",
+                 lambda: any(w.id not in before for w in self.program.windows()), 60)
+        waited = time.monotonic() - started
+        if waited > 20:
+            raise Failure(f"the program waited {waited:.1f} s for the server")
         if kept:
             self.answer_box(KEPT)
         self.look("Score Sheet", maximised=True, texts=[road.CANDIDATE, "690/1000"])
-        waited = time.monotonic() - started
-        if waited > 8:
-            raise Failure(f"the score sheet waited {waited:.1f} s for the server")
         sheet = self.program.frame("Score Sheet")
         self.click(sheet, "Exit", role="push button")
         self.look("Corvanti", maximised=True)
