@@ -416,8 +416,8 @@ void ScoreSheet::ComputeScoreSheet()
 
 void ScoreSheet::cmdPrint_Click()
 {
-    // A missing printer or a failure leaves the sheet as it is.
-    Ops::printWindow(this);
+    // A missing printer or a failure is told, with the page offered as a PDF file instead.
+    Ops::printOrSaveAsPdf(this, QStringLiteral("Score sheet.pdf"));
 }
 
 void ScoreSheet::CmdAnswers_Click()

@@ -238,7 +238,7 @@ void WrongAnswerReview::Picture1_Click()
 
 void WrongAnswerReview::cmdPrintQ_Click()
 {
-    Ops::printWindow(this);
+    Ops::printOrSaveAsPdf(this, QStringLiteral("Wrong answer.pdf"));
 }
 
 void WrongAnswerReview::cmdScoreRep_Click()

@@ -59,7 +59,8 @@ Exam), press Tab to move from one control to the next, Space to tick a check box
 keys to move between option buttons.
 
 Printing: Print on the score sheet and Print Question on the wrong answers print the window on
-your default printer.
+your default printer. When there is no printer, or it fails, the program says so and offers to
+save the page as a PDF file.
 
 Feed-back:
 We would like to hear from you: tell us about a question you found unclear or wrong, or what

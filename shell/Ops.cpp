@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QHash>
 #include <QImageReader>
@@ -24,6 +25,7 @@
 #include <QPicture>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QStandardPaths>
 #include <climits>
 
 namespace Ops {
@@ -494,13 +496,71 @@ void setPrintTarget(QPrinter* printer)
 
 bool printWindow(QWidget* window)
 {
-    if (printTarget)
-        return printWindow(window, *printTarget);
-    const QPrinterInfo info = QPrinterInfo::defaultPrinter();
-    if (info.isNull())
+    QString reason;
+    return printWindow(window, &reason);
+}
+
+bool printWindow(QWidget* window, QString* reason)
+{
+    if (printTarget) {
+        if (printWindow(window, *printTarget))
+            return true;
+        *reason = QStringLiteral("the printer did not take the page.");
         return false;
+    }
+    const QPrinterInfo info = QPrinterInfo::defaultPrinter();
+    if (info.isNull()) {
+        *reason = QStringLiteral("no printer is set up on this computer.");
+        return false;
+    }
     QPrinter printer(info, QPrinter::HighResolution);
-    return printWindow(window, printer);
+    if (printWindow(window, printer))
+        return true;
+    *reason = QStringLiteral("the printer \"%1\" did not take the page.").arg(info.printerName());
+    return false;
+}
+
+namespace {
+std::function<QString()>& pdfFileChooser()
+{
+    static std::function<QString()> chooser;
+    return chooser;
+}
+} // namespace
+
+void setPdfFileChooser(std::function<QString()> chooser)
+{
+    pdfFileChooser() = std::move(chooser);
+}
+
+void printOrSaveAsPdf(QWidget* window, const QString& suggestedName)
+{
+    QString reason;
+    if (printWindow(window, &reason))
+        return;
+    if (messageBox(QStringLiteral("The page could not be printed: %1\n\nDo you want to save it "
+                                  "as a PDF file instead?")
+                       .arg(reason),
+                   Buttons::YesNo, Icon::Warning) != Yes)
+        return;
+    const QString suggested =
+        QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+            .filePath(suggestedName);
+    const QString path =
+        pdfFileChooser()
+            ? pdfFileChooser()()
+            : QFileDialog::getSaveFileName(window, QStringLiteral("Save as PDF"), suggested,
+                                           QStringLiteral("PDF files (*.pdf)"));
+    if (path.isEmpty())
+        return;
+    QPrinter pdf(QPrinter::HighResolution);
+    pdf.setOutputFormat(QPrinter::PdfFormat);
+    pdf.setOutputFileName(path);
+    if (!printWindow(window, pdf))
+        messageBox(QStringLiteral("The file \"%1\" could not be written. Choose another folder "
+                                  "and try again.")
+                       .arg(QDir::toNativeSeparators(path)),
+                   Buttons::Ok, Icon::Warning);
 }
 
 namespace {

@@ -53,6 +53,15 @@ bool printWindow(QWidget* window);
 /// printer's resolution (text stays text), scaled to fit the page inside a margin, on a page
 /// turned to the window's shape (the printer's orientation is set). Returns false on failure.
 bool printWindow(QWidget* window, QPrinter& printer);
+/// As printWindow(window); on failure `reason` says why, in a candidate's words.
+bool printWindow(QWidget* window, QString* reason);
+/// Prints the window as printWindow(window) does; when that fails, says why in a message box and
+/// offers to save the page as a PDF file instead (a save dialog suggesting `suggestedName` in
+/// the documents folder), drawn as it would have been printed.
+void printOrSaveAsPdf(QWidget* window, const QString& suggestedName);
+/// Answers printOrSaveAsPdf's save dialog without showing it (tests): the chooser returns the
+/// path, or an empty one for Cancel. An empty function restores the dialog.
+void setPdfFileChooser(std::function<QString()> chooser);
 /// Sends what printWindow(window) prints to `printer` instead of the default printer (a PDF
 /// file in tests); nullptr restores the default printer.
 void setPrintTarget(QPrinter* printer);

@@ -20,11 +20,13 @@
 #include <QImage>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPrinter>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTemporaryDir>
 #include <QTest>
 #include <fcntl.h>
 #include <functional>
@@ -126,7 +128,14 @@ void walkTheRoad()
     press(QStringLiteral("Form211"), QStringLiteral("Picture1"));
     press(QStringLiteral("Form2C"), QStringLiteral("Command1"));
     press(QStringLiteral("Form211"), QStringLiteral("cmdEndExam"));
+    // The page goes to a file: a machine without a printer would add a message of its own.
+    QTemporaryDir printed;
+    QPrinter page(QPrinter::HighResolution);
+    page.setOutputFormat(QPrinter::PdfFormat);
+    page.setOutputFileName(printed.filePath(QStringLiteral("page.pdf")));
+    Ops::setPrintTarget(&page);
     press(QStringLiteral("Form3"), QStringLiteral("cmdPrint"));
+    Ops::setPrintTarget(nullptr);
     press(QStringLiteral("Form3"), QStringLiteral("CmdAnswers"));
     press(QStringLiteral("Form41"), QStringLiteral("cmdNextQ"));
     press(QStringLiteral("Form41"), QStringLiteral("Picture1"));

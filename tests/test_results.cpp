@@ -100,6 +100,7 @@ private slots:
 
     void scoreSheetShowsTheResult();
     void printingWritesAPage();
+    void aFailedPrintIsToldAndOffersAPdf();
     void reviewAndExitInAnyOrder();
     void reviewOfWrongAnswers();
     void perfectScoreGivesAnEmptyReview();
@@ -338,6 +339,54 @@ void ResultsTest::printingWritesAPage()
     }
 }
 
+void ResultsTest::aFailedPrintIsToldAndOffersAPdf()
+{
+    WorkingDirectory dir;
+    makeScoredBank(drawSize, drawSize);
+    answer(drawSize - 2);
+    sharedState().ExamMode = 1;
+    windows().show(QStringLiteral("Form3"));
+    // A printer that cannot take the page: its output goes into a folder that is not there.
+    QPrinter broken(QPrinter::HighResolution);
+    broken.setOutputFormat(QPrinter::PdfFormat);
+    broken.setOutputFileName(dir.file(QStringLiteral("no such folder/page.pdf")));
+    Ops::setPrintTarget(&broken);
+    QStringList told;
+    int answer = Ops::No;
+    Ops::setMessageBoxHandler([&](const QString& text) {
+        told.append(text);
+        return answer;
+    });
+    const QString saved = dir.file(QStringLiteral("saved.pdf"));
+    Ops::setPdfFileChooser([&] { return saved; });
+    for (const auto& [window, button] :
+         {std::pair{QStringLiteral("Form3"), QStringLiteral("cmdPrint")},
+          std::pair{QStringLiteral("Form41"), QStringLiteral("cmdPrintQ")}}) {
+        if (window == QLatin1String("Form41"))
+            press(QStringLiteral("Form3"), QStringLiteral("CmdAnswers"));
+        // Declined: said, and nothing written.
+        told.clear();
+        answer = Ops::No;
+        press(window, button);
+        QCOMPARE(told, QStringList{QStringLiteral("The page could not be printed: the printer did "
+                                                  "not take the page.\n\nDo you want to save it "
+                                                  "as a PDF file instead?")});
+        QVERIFY(!QFile::exists(saved));
+        // Taken: the page as it would have been printed.
+        told.clear();
+        answer = Ops::Yes;
+        press(window, button);
+        QCOMPARE(told.size(), 1);
+        QFile pdf(saved);
+        QVERIFY(pdf.open(QIODevice::ReadOnly));
+        QVERIFY(pdf.readAll().startsWith("%PDF"));
+        pdf.remove();
+    }
+    Ops::setPrintTarget(nullptr);
+    Ops::setMessageBoxHandler({});
+    Ops::setPdfFileChooser({});
+}
+
 void ResultsTest::reviewAndExitInAnyOrder()
 {
     WorkingDirectory dir;
@@ -351,8 +400,20 @@ void ResultsTest::reviewAndExitInAnyOrder()
     const QString score = shownText(QStringLiteral("Form3"), QStringLiteral("lblScoreObtained"));
     const QString time = shownText(QStringLiteral("Form3"), QStringLiteral("lblExamTime"));
     ScoreSheet* sheet = scoreSheet();
+    // No printer (or a printer that fails): said, and the sheet stays as it was.
+    QPrinter broken(QPrinter::HighResolution);
+    broken.setOutputFormat(QPrinter::PdfFormat);
+    broken.setOutputFileName(dir.file(QStringLiteral("no such folder/page.pdf")));
+    Ops::setPrintTarget(&broken);
+    QStringList told;
+    Ops::setMessageBoxHandler([&](const QString& text) {
+        told.append(text);
+        return int(Ops::No);
+    });
+    press(QStringLiteral("Form3"), QStringLiteral("cmdPrint"));
+    Ops::setMessageBoxHandler({});
     Ops::setPrintTarget(nullptr);
-    press(QStringLiteral("Form3"), QStringLiteral("cmdPrint")); // no printer: nothing happens
+    QCOMPARE(told.size(), 1);
     QVERIFY(sheet->isVisible());
     press(QStringLiteral("Form3"), QStringLiteral("CmdAnswers"));
     QVERIFY(!sheet->isVisible());
