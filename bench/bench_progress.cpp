@@ -153,7 +153,7 @@ void BM_QuestionHistory(benchmark::State& state)
     qsizetype answered = 0;
     for (auto _ : state) {
         const QuestionHistory standing = history.questionHistory();
-        answered = standing.answered.size();
+        answered = standing.answered().size();
         benchmark::DoNotOptimize(answered);
     }
     state.counters["sessions"] = fixture.sessions;

@@ -38,6 +38,7 @@ constexpr int categoryCount = 10; // as the bench bank has them: question `id` i
 // The runs written through History::record() before the rest go straight into the file.
 constexpr int recordedRuns = 3;
 constexpr qint64 yearSeconds = 365LL * 24 * 3600;
+const QVector<int> allExams{1, 2, 3};
 
 // TAVRO_BENCH_MAX_SIZE caps the history too (600 runs with 60), so the test command's single run
 // stays short.
@@ -267,9 +268,39 @@ void writeHistory(const QString& path, qint64 runs, qint64 recorded, int size)
                 .bind(9, s.review.due.toString(Qt::ISODate))
                 .run();
         }
+        // The count of the questions due on each day, as record() keeps it beside the standings.
+        exec(db, "DELETE FROM due_day");
+        exec(db, "INSERT INTO due_day (exam_table, due, questions) SELECT exam_table, due, "
+                 "count(*) FROM question_standing WHERE due IS NOT NULL GROUP BY exam_table, due");
+        // How each category stands, as record() keeps it beside the attempts: every attempt that
+        // asked it, and the latest of them (the row of the one max() picks).
+        exec(db, "DELETE FROM category_standing");
+        exec(db, R"(
+            INSERT INTO category_standing (name, attempts, percent_sum, latest, latest_at,
+                                           latest_attempt)
+            SELECT name, attempts, percent_sum, latest, latest_at, latest_attempt FROM (
+                SELECT coalesce(c.name, '') AS name, count(*) AS attempts,
+                       sum(100.0 * c.answered_right / c.total) AS percent_sum,
+                       100.0 * c.answered_right / c.total AS latest, a.taken_at AS latest_at,
+                       a.id AS latest_attempt,
+                       max(a.taken_at || printf('%020d%010d', a.id, c.position))
+                FROM attempt_category c JOIN attempt a ON a.id = c.attempt_id
+                WHERE c.total > 0 GROUP BY 1))");
     }
     exec(db, "COMMIT");
     sqlite3_close(db);
+}
+
+// The same standings of the categories, but for the last digits of the sums.
+bool sameCategories(const QVector<CategoryStanding>& a, const QVector<CategoryStanding>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype k = 0; k < a.size(); ++k)
+        if (a[k].name != b[k].name || a[k].attempts != b[k].attempts ||
+            a[k].latest != b[k].latest || qAbs(a[k].average - b[k].average) > 1e-9)
+            return false;
+    return true;
 }
 
 // The same runs written through record() alone and by the fast road read back the same.
@@ -281,7 +312,11 @@ void checkFastRoad(const QString& folder, int size)
     writeHistory(slow, runs, runs, size);
     writeHistory(fast, runs, recordedRuns, size);
     const History a(slow), b(fast);
-    if (a.standings() != b.standings() || a.attempts() != b.attempts())
+    const QDate day = runAt(runs - 1, runs, size).takenAt.date();
+    if (a.standings() != b.standings() || a.attempts() != b.attempts() ||
+        a.dueCount(day, allExams) != b.dueCount(day, allExams) ||
+        a.nextDue(day, allExams) != b.nextDue(day, allExams) ||
+        !sameCategories(a.categoryStandings(), b.categoryStandings()))
         qFatal("bench history: the rows written straight differ from what record() writes");
     const QVector<AskedRecord> askedA = a.askedQuestions(), askedB = b.askedQuestions();
     if (askedA.size() != askedB.size())
@@ -330,8 +365,6 @@ Fixture& prepare(int size)
     QDir::setCurrent(f.folder);
     return f;
 }
-
-const QVector<int> allExams{1, 2, 3};
 
 void counters(benchmark::State& state, const Fixture& f)
 {

@@ -264,7 +264,7 @@ bool NewSessionWindow::load()
         m_history = run.history();
         m_lastPercent.clear();
         const History history = History::forBank(PracticeRun::bankFile());
-        for (const CategoryStanding& s : categoryStandings(history.attempts()))
+        for (const CategoryStanding& s : history.categoryStandings())
             m_lastPercent.insert(s.name, s.latest);
     });
     if (!read)
@@ -325,7 +325,9 @@ SessionChoice NewSessionWindow::choice() const
 void NewSessionWindow::refresh()
 {
     const SessionChoice c = choice();
-    m_available = int(eligibleQuestions(m_pool, m_history, c).size());
+    // The history's set for the pick is read the first time it is chosen.
+    m_available = 0;
+    Ops::guarded([&] { m_available = int(eligibleQuestions(m_pool, m_history, c).size()); });
     m_filling = true;
     m_count->setRange(m_available > 0 ? 1 : 0, m_available);
     m_count->setValue(qBound(m_count->minimum(), m_wanted, m_available));

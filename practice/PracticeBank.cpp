@@ -54,7 +54,15 @@ PracticePool loadPool(Database& bank, const QVector<int>& exams)
                                [&rows](qint64 catid, qint64 id) {
                                    rows.append({catid, id});
                                });
+        pool.questions.reserve(pool.questions.size() + rows.size());
+        // The rows come by category: the category is looked up once for each run of them.
+        qint64 lastCatid = 0;
+        int lastCategory = -1;
         for (const auto& [catid, id] : rows) {
+            if (lastCategory >= 0 && catid == lastCatid) {
+                pool.questions.append({{n, id}, lastCategory});
+                continue;
+            }
             auto found = byCatid.constFind(catid);
             if (found == byCatid.constEnd()) {
                 QSqlQuery name = bank.query(selectCategoryName.arg(table), {catid});
@@ -66,6 +74,8 @@ PracticePool loadPool(Database& bank, const QVector<int>& exams)
                 }
                 found = byCatid.insert(catid, *known);
             }
+            lastCatid = catid;
+            lastCategory = *found;
             pool.questions.append({{n, id}, *found});
         }
     }

@@ -16,35 +16,45 @@ QVector<QuestionRef> eligibleQuestions(const PracticePool& pool, const QuestionH
                                        const SessionChoice& choice)
 {
     QVector<QuestionRef> eligible;
+    // The categories chosen, looked up by index; only the set the pick needs is read.
+    QVector<bool> chosen(pool.categories.size(), false);
+    for (const int k : choice.categories)
+        if (k >= 0 && k < chosen.size())
+            chosen[k] = true;
+    const QSet<QuestionRef>* set = nullptr;
+    switch (choice.pick) {
+    case QuestionPick::All:
+    case QuestionPick::Due:
+        break;
+    case QuestionPick::NeverAnswered:
+        set = &history.answered();
+        break;
+    case QuestionPick::AnsweredWrong:
+        set = &history.wrong();
+        break;
+    case QuestionPick::Marked:
+        set = &history.marked();
+        break;
+    }
+    const QHash<QuestionRef, QDate>* due =
+        choice.pick == QuestionPick::Due ? &history.due() : nullptr;
     for (const PoolQuestion& q : pool.questions) {
         if (choice.exam != 0 && q.ref.exam != choice.exam)
             continue;
-        if (!choice.categories.contains(q.category))
+        if (q.category < 0 || q.category >= chosen.size() || !chosen[q.category])
             continue;
         bool kept = true;
-        switch (choice.pick) {
-        case QuestionPick::All:
-            break;
-        case QuestionPick::NeverAnswered:
-            kept = !history.answered.contains(q.ref);
-            break;
-        case QuestionPick::AnsweredWrong:
-            kept = history.wrong.contains(q.ref);
-            break;
-        case QuestionPick::Marked:
-            kept = history.marked.contains(q.ref);
-            break;
-        case QuestionPick::Due:
-            kept = history.due.contains(q.ref);
-            break;
-        }
+        if (due)
+            kept = due->contains(q.ref);
+        else if (set)
+            kept = set->contains(q.ref) != (choice.pick == QuestionPick::NeverAnswered);
         if (kept)
             eligible.append(q.ref);
     }
-    if (choice.pick == QuestionPick::Due)
+    if (due)
         std::stable_sort(eligible.begin(), eligible.end(),
                          [&](const QuestionRef& a, const QuestionRef& b) {
-                             return history.due.value(a) < history.due.value(b);
+                             return due->value(a) < due->value(b);
                          });
     return eligible;
 }

@@ -1,6 +1,7 @@
 #include "progress/History.h"
 
 #include "shell/Clock.h"
+#include "store/BankGuard.h"
 #include "store/SafeFile.h"
 #include "store/StoreError.h"
 
@@ -13,6 +14,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <algorithm>
+#include <climits>
 #include <functional>
 #include <numeric>
 #include <optional>
@@ -22,8 +24,10 @@ namespace {
 
 /// The history's schema version, kept in the file's user_version. A file of version 0 holds only
 /// the attempts and their categories (written before practice sessions and asked questions); one
-/// of version 1 has no review states and no settings.
-constexpr int historyVersion = 2;
+/// of version 1 has no review states and no settings; one of version 2 has no count of the
+/// questions due on each day; one of version 3 no standing of each category; one of version 4 no
+/// index of the questions answered wrong or marked.
+constexpr int historyVersion = 5;
 
 const QString createAttempts = QStringLiteral(R"(
     CREATE TABLE IF NOT EXISTS attempt (
@@ -93,6 +97,56 @@ const QString selectAnswers = QStringLiteral(R"(
 const QString updateReview = QStringLiteral(R"(
     UPDATE question_standing SET wrong = ?, box = ?, due = ?
     WHERE exam_table = ? AND question_id = ?)");
+// From version 2 to 3: how many questions of each exam table fall due on each day, kept by
+// record() beside where each question stands, so that the due count reads a row per day rather
+// than a row per question. Made from the standings as they are.
+const QString createDueDays = QStringLiteral(R"(
+    CREATE TABLE due_day (
+        exam_table TEXT NOT NULL,
+        due TEXT NOT NULL,
+        questions INTEGER NOT NULL,
+        PRIMARY KEY (exam_table, due)) WITHOUT ROWID)");
+const QString fillDueDays = QStringLiteral(R"(
+    INSERT INTO due_day (exam_table, due, questions)
+    SELECT exam_table, due, count(*) FROM question_standing WHERE due IS NOT NULL
+    GROUP BY exam_table, due)");
+// From version 3 to 4: how each category stands over every attempt, kept by record() beside the
+// attempts (see categoryStandings()): the attempts that asked it, the sum of their percents right,
+// and the percent of the latest of them with its time and number. Worked out from the attempts'
+// categories as they are (see upgrade()).
+const QString createCategoryStandings = QStringLiteral(R"(
+    CREATE TABLE category_standing (
+        name TEXT NOT NULL PRIMARY KEY,
+        attempts INTEGER NOT NULL,
+        percent_sum REAL NOT NULL,
+        latest REAL NOT NULL,
+        latest_at TEXT NOT NULL,
+        latest_attempt INTEGER NOT NULL) WITHOUT ROWID)");
+// Every category of every attempt, oldest first as attempts() orders them, in the order asked.
+const QString selectCategoryAnswers = QStringLiteral(R"(
+    SELECT c.name, c.answered_right, c.total, a.taken_at, a.id
+    FROM attempt_category c JOIN attempt a ON a.id = c.attempt_id
+    ORDER BY a.taken_at, a.id, c.position)");
+// One more attempt that asked the category: it counts in the sum, and is the latest when no
+// attempt kept is newer.
+const QString addCategoryAnswer = QStringLiteral(R"(
+    INSERT INTO category_standing (name, attempts, percent_sum, latest, latest_at, latest_attempt)
+    VALUES (?, 1, ?, ?, ?, ?)
+    ON CONFLICT (name) DO UPDATE SET
+        attempts = attempts + 1,
+        percent_sum = percent_sum + excluded.percent_sum,
+        latest = CASE WHEN excluded.latest_at >= latest_at THEN excluded.latest ELSE latest END,
+        latest_attempt = CASE WHEN excluded.latest_at >= latest_at THEN excluded.latest_attempt
+                              ELSE latest_attempt END,
+        latest_at = max(latest_at, excluded.latest_at))");
+const QString selectCategoryStandings =
+    QStringLiteral("SELECT name, attempts, percent_sum, latest FROM category_standing");
+// From version 4 to 5: the questions answered wrong the last time and those ever marked, each
+// read by a new practice session without walking every question asked.
+const QString createWrongIndex =
+    QStringLiteral("CREATE INDEX question_wrong ON question_standing (last_right)");
+const QString createMarkedIndex =
+    QStringLiteral("CREATE INDEX question_marked ON question_standing (ever_marked)");
 const QString setVersion = QStringLiteral("PRAGMA user_version = %1").arg(historyVersion);
 const QString readVersion = QStringLiteral("PRAGMA user_version");
 
@@ -123,6 +177,13 @@ const QString upsertStanding = QStringLiteral(R"(
         due = excluded.due)");
 const QString selectReview = QStringLiteral(R"(
     SELECT box, due FROM question_standing WHERE exam_table = ? AND question_id = ?)");
+// A question moved from one due day to another: counted on the new day, no longer on the old.
+const QString addToDueDay = QStringLiteral(R"(
+    INSERT INTO due_day (exam_table, due, questions) VALUES (?, ?, 1)
+    ON CONFLICT (exam_table, due) DO UPDATE SET questions = questions + 1)");
+const QString takeFromDueDay = QStringLiteral(R"(
+    UPDATE due_day SET questions = questions - 1 WHERE exam_table = ? AND due = ?)");
+const QString dropEmptyDueDays = QStringLiteral("DELETE FROM due_day WHERE questions <= 0");
 const QString selectSetting = QStringLiteral("SELECT value FROM setting WHERE name = ?");
 const QString upsertSetting = QStringLiteral(R"(
     INSERT INTO setting (name, value) VALUES (?, ?)
@@ -230,6 +291,18 @@ public:
     HistoryConnection(const HistoryConnection&) = delete;
     HistoryConnection& operator=(const HistoryConnection&) = delete;
 
+    /// Opens the file with the limits of a file from anyone: a statement that a view or trigger
+    /// of the file makes run for ever is stopped, and no value is longer than the program takes.
+    bool open()
+    {
+        if (!m_db.open())
+            return false;
+        const QVariant handle = m_db.driver()->handle();
+        if (qstrcmp(handle.typeName(), "sqlite3*") == 0)
+            if (sqlite3* engine = *static_cast<sqlite3* const*>(handle.constData()))
+                BankGuard::limit(engine);
+        return true;
+    }
     QSqlDatabase& db() { return m_db; }
 
 private:
@@ -366,6 +439,20 @@ bool replayAnswers(QSqlDatabase& db, QHash<QuestionRef, Replayed>& out, QString&
     return true;
 }
 
+/// Counts one category of an attempt in its standing (`add` is prepared with addCategoryAnswer);
+/// a category that asked nothing counts in none.
+bool addCategory(QSqlQuery& add, const QString& name, int right, int total, const QVariant& takenAt,
+                 const QVariant& attempt, QString& reason)
+{
+    if (total <= 0)
+        return true;
+    const double percent = 100.0 * right / total;
+    return runPrepared(
+        add,
+        {name.isNull() ? QStringLiteral("") : name, percent, percent, takenAt.toString(), attempt},
+        reason);
+}
+
 /// Brings a history of an older version (a new, empty file is version 0) to the current one, a
 /// version at a time. Runs inside the caller's transaction, so a failure leaves the file as it
 /// was.
@@ -397,6 +484,31 @@ bool upgrade(QSqlDatabase& db, int version, QString& reason)
                              reason))
                 return false;
     }
+    if (version < 3 &&
+        !(run(query, createDueDays, {}, reason) && run(query, fillDueDays, {}, reason)))
+        return false;
+    if (version < 4) {
+        if (!run(query, createCategoryStandings, {}, reason))
+            return false;
+        QSqlQuery answers(db);
+        answers.setForwardOnly(true);
+        if (!run(answers, selectCategoryAnswers, {}, reason) || !query.prepare(addCategoryAnswer)) {
+            if (reason.isEmpty())
+                reason = query.lastError().text();
+            return false;
+        }
+        while (answers.next())
+            if (!addCategory(query, answers.value(0).toString(), answers.value(1).toInt(),
+                             answers.value(2).toInt(), answers.value(3), answers.value(4), reason))
+                return false;
+        if (answers.lastError().isValid()) {
+            reason = answers.lastError().text();
+            return false;
+        }
+    }
+    if (version < 5 &&
+        !(run(query, createWrongIndex, {}, reason) && run(query, createMarkedIndex, {}, reason)))
+        return false;
     return run(query, setVersion, {}, reason);
 }
 
@@ -413,23 +525,30 @@ qint64 write(QSqlDatabase& db, const Attempt& attempt, QString& reason)
              reason))
         return 0;
     const qint64 id = query.lastInsertId().toLongLong();
-    if (!query.prepare(insertCategory)) {
-        reason = query.lastError().text();
+    QSqlQuery category(db);
+    if (!query.prepare(insertCategory) || !category.prepare(addCategoryAnswer)) {
+        reason =
+            query.lastError().isValid() ? query.lastError().text() : category.lastError().text();
         return 0;
     }
+    const QString takenAt = attempt.takenAt.toString(Qt::ISODate);
     for (int k = 0; k < attempt.categories.size(); ++k) {
         const CategoryResult& c = attempt.categories[k];
-        if (!runPrepared(query, {id, k, c.name, c.right, c.total}, reason))
+        if (!runPrepared(query, {id, k, c.name, c.right, c.total}, reason) ||
+            !addCategory(category, c.name, c.right, c.total, takenAt, id, reason))
             return 0;
     }
     // Each statement prepared once for every question.
     QSqlQuery asked(db);
     QSqlQuery standing(db);
     QSqlQuery review(db);
+    QSqlQuery dayAdded(db);
+    QSqlQuery dayTaken(db);
     review.setForwardOnly(true);
     if (!asked.prepare(insertAsked) || !standing.prepare(upsertStanding) ||
-        !review.prepare(selectReview)) {
-        for (const QSqlQuery* q : {&asked, &standing, &review})
+        !review.prepare(selectReview) || !dayAdded.prepare(addToDueDay) ||
+        !dayTaken.prepare(takeFromDueDay)) {
+        for (const QSqlQuery* q : {&asked, &standing, &review, &dayAdded, &dayTaken})
             if (q->lastError().isValid())
                 reason = q->lastError().text();
         return 0;
@@ -446,19 +565,33 @@ qint64 write(QSqlDatabase& db, const Attempt& attempt, QString& reason)
             !runPrepared(review, {table, q.ref.id}, reason))
             return 0;
         ReviewState before;
+        QVariant dueBefore; // as the file holds it, to be taken off its day's count
         if (review.next()) {
-            const QByteArray due = review.value(1).toString().toLatin1();
+            dueBefore = review.value(1);
+            const QByteArray due = dueBefore.toString().toLatin1();
             before = {std::clamp(review.value(0).toInt(), 0, topReviewBox),
                       dayOf(due.constData(), int(due.size()))};
         }
         review.finish();
         const ReviewState after = nextReview(before, q.right, answered);
+        const QString dueAfter = dayText(after.due);
         if (!runPrepared(standing,
                          {table, q.ref.id, int(q.right), int(q.marked), id, int(!q.right),
-                          after.box, dayText(after.due)},
+                          after.box, dueAfter},
                          reason))
             return 0;
+        // The count of each day follows the question from its old day to its new one.
+        const bool hadDay = !dueBefore.isNull();
+        const bool hasDay = !dueAfter.isNull();
+        if (hadDay && hasDay && dueBefore.toString() == dueAfter)
+            continue;
+        if ((hadDay && !runPrepared(dayTaken, {table, dueBefore}, reason)) ||
+            (hasDay && !runPrepared(dayAdded, {table, dueAfter}, reason)))
+            return 0;
     }
+    QSqlQuery emptied(db);
+    if (!run(emptied, dropEmptyDueDays, {}, reason))
+        return 0;
     return id;
 }
 
@@ -473,7 +606,7 @@ int openToRead(std::optional<HistoryConnection>& connection, const QString& path
         return -1;
     connection.emplace(path, true);
     QSqlDatabase& db = connection->db();
-    if (!db.open())
+    if (!connection->open())
         throw StoreError(readFailure(path, sentence(db.lastError().text())));
     QString reason;
     QSqlQuery query(db);
@@ -503,7 +636,7 @@ bool writeTransaction(const QString& path, const std::function<bool(QSqlDatabase
 
     HistoryConnection connection(path, false);
     QSqlDatabase& db = connection.db();
-    if (!db.open() || !db.transaction()) {
+    if (!connection.open() || !db.transaction()) {
         reason = db.lastError().text();
         return false;
     }
@@ -702,7 +835,8 @@ QVector<Attempt> History::attempts() const
     return attempts;
 }
 
-QVector<Attempt> History::attemptsWithoutTimes(QVector<QByteArray>& takenAt) const
+QVector<Attempt> History::attemptsWithoutTimes(QVector<QByteArray>& takenAt,
+                                               bool withCategories) const
 {
     takenAt.clear();
     if (m_server) {
@@ -790,6 +924,8 @@ QVector<Attempt> History::attemptsWithoutTimes(QVector<QByteArray>& takenAt) con
         takenAt.clear();
         readAttempts(select + newestFirst);
     }
+    if (!withCategories)
+        return attempts;
     QHash<qint64, int> byId;
     byId.reserve(attempts.size());
     for (int k = 0; k < attempts.size(); ++k)
@@ -915,21 +1051,161 @@ QVector<QuestionStanding> History::standings() const
     return standings;
 }
 
+struct QuestionHistory::Sets {
+    std::optional<History> history; ///< none: no question is known
+    QDate today;
+    std::optional<QSet<QuestionRef>> answered, wrong, marked;
+    std::optional<QHash<QuestionRef, QDate>> due;
+
+    const QSet<QuestionRef>& set(std::optional<QSet<QuestionRef>>& kept, History::QuestionSet which)
+    {
+        if (!kept)
+            kept = history ? history->questionSet(which) : QSet<QuestionRef>();
+        return *kept;
+    }
+};
+
+QuestionHistory::QuestionHistory() : m_sets(std::make_shared<Sets>()) {}
+
+QuestionHistory::QuestionHistory(const History& history, QDate today)
+    : m_sets(std::make_shared<Sets>())
+{
+    m_sets->history = history;
+    m_sets->today = today;
+}
+
+const QSet<QuestionRef>& QuestionHistory::answered() const
+{
+    return m_sets->set(m_sets->answered, History::QuestionSet::Answered);
+}
+
+const QSet<QuestionRef>& QuestionHistory::wrong() const
+{
+    return m_sets->set(m_sets->wrong, History::QuestionSet::Wrong);
+}
+
+const QSet<QuestionRef>& QuestionHistory::marked() const
+{
+    return m_sets->set(m_sets->marked, History::QuestionSet::Marked);
+}
+
+const QHash<QuestionRef, QDate>& QuestionHistory::due() const
+{
+    if (!m_sets->due)
+        m_sets->due = m_sets->history && m_sets->today.isValid()
+                          ? m_sets->history->dueDays(m_sets->today)
+                          : QHash<QuestionRef, QDate>();
+    return *m_sets->due;
+}
+
+// A set given is this object's own: copies made before keep what they had.
+void QuestionHistory::setAnswered(QSet<QuestionRef> refs)
+{
+    m_sets = std::make_shared<Sets>(*m_sets);
+    m_sets->answered = std::move(refs);
+}
+
+void QuestionHistory::setWrong(QSet<QuestionRef> refs)
+{
+    m_sets = std::make_shared<Sets>(*m_sets);
+    m_sets->wrong = std::move(refs);
+}
+
+void QuestionHistory::setMarked(QSet<QuestionRef> refs)
+{
+    m_sets = std::make_shared<Sets>(*m_sets);
+    m_sets->marked = std::move(refs);
+}
+
+void QuestionHistory::setDue(QHash<QuestionRef, QDate> days)
+{
+    m_sets = std::make_shared<Sets>(*m_sets);
+    m_sets->due = std::move(days);
+}
+
 QuestionHistory History::questionHistory(QDate today) const
 {
-    const QVector<QuestionStanding> all = standings();
-    QuestionHistory history;
-    history.answered.reserve(all.size());
-    for (const QuestionStanding& q : all) {
-        history.answered.insert(q.ref);
-        if (!q.lastRight)
-            history.wrong.insert(q.ref);
-        if (q.marked)
-            history.marked.insert(q.ref);
-        if (today.isValid() && q.review.due.isValid() && q.review.due <= today)
-            history.due.insert(q.ref, q.review.due);
+    return QuestionHistory(*this, today);
+}
+
+namespace {
+
+// The questions of each set, read through the set's own index from version 5 on.
+const QString selectAnswered =
+    QStringLiteral("SELECT exam_table, question_id FROM question_standing");
+const QString selectWrong =
+    QStringLiteral("SELECT exam_table, question_id FROM question_standing WHERE last_right = 0");
+const QString selectMarked =
+    QStringLiteral("SELECT exam_table, question_id FROM question_standing WHERE ever_marked = 1");
+// The questions due on a day, through the index on the day each is due.
+const QString selectDueDays =
+    QStringLiteral("SELECT exam_table, question_id, due FROM question_standing WHERE due <= ?");
+
+} // namespace
+
+QSet<QuestionRef> History::questionSet(QuestionSet which) const
+{
+    QSet<QuestionRef> refs;
+    if (m_server) {
+        for (const QuestionStanding& q : standings())
+            if (which == QuestionSet::Answered || (which == QuestionSet::Wrong && !q.lastRight) ||
+                (which == QuestionSet::Marked && q.marked))
+                refs.insert(q.ref);
+        return refs;
     }
-    return history;
+    std::optional<HistoryConnection> connection;
+    const int version = openToRead(connection, m_path);
+    if (version <= 0) // none yet, or written before questions were kept
+        return refs;
+    // Read through the engine itself: Qt's rows cost a list of values each.
+    EngineStatement statement(engineOf(connection->db()),
+                              which == QuestionSet::Answered ? selectAnswered
+                              : which == QuestionSet::Wrong  ? selectWrong
+                                                             : selectMarked);
+    if (!statement.ok())
+        throw StoreError(readFailure(m_path, sentence(statement.reason())));
+    sqlite3_stmt* s = statement.get();
+    int step;
+    while ((step = sqlite3_step(s)) == SQLITE_ROW) {
+        const auto* table = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+        if (const int exam =
+                table ? examOfTable(QByteArrayView(table, sqlite3_column_bytes(s, 0))) : 0)
+            refs.insert({exam, sqlite3_column_int64(s, 1)});
+    }
+    if (step != SQLITE_DONE)
+        throw StoreError(readFailure(m_path, sentence(statement.reason())));
+    return refs;
+}
+
+QHash<QuestionRef, QDate> History::dueDays(QDate today) const
+{
+    QHash<QuestionRef, QDate> due;
+    std::optional<HistoryConnection> connection;
+    const int version = m_server ? 0 : openToRead(connection, m_path);
+    if (version < 0 || !today.isValid())
+        return due;
+    if (m_server || version < 2) { // a file of version 1 works its review states out
+        for (const QuestionStanding& q : standings())
+            if (q.review.due.isValid() && q.review.due <= today)
+                due.insert(q.ref, q.review.due);
+        return due;
+    }
+    QSqlQuery query(connection->db());
+    query.setForwardOnly(true);
+    QString reason;
+    if (!run(query, selectDueDays, {dayText(today)}, reason))
+        throw StoreError(readFailure(m_path, sentence(reason)));
+    while (query.next()) {
+        const QByteArray day = query.value(2).toByteArray();
+        const QDate date = dayOf(day.constData(), int(day.size()));
+        if (!date.isValid() || date > today)
+            continue;
+        if (const int exam = examOfTable(query.value(0).toByteArray()))
+            due.insert({exam, query.value(1).toLongLong()}, date);
+    }
+    if (query.lastError().isValid())
+        throw StoreError(readFailure(m_path, sentence(query.lastError().text())));
+    return due;
 }
 
 namespace {
@@ -965,6 +1241,11 @@ const QString selectDue =
                    "LIMIT ?");
 const QString selectNextDue =
     QStringLiteral("SELECT min(due) FROM question_standing WHERE due > ? AND +exam_table IN (%1)");
+// The same from the count of each day (a file of version 3 on): a row per exam and day.
+const QString countDueByDay =
+    QStringLiteral("SELECT total(questions) FROM due_day WHERE due <= ? AND exam_table IN (%1)");
+const QString selectNextDueByDay =
+    QStringLiteral("SELECT min(due) FROM due_day WHERE due > ? AND exam_table IN (%1)");
 
 /// Runs one of the statements above for `today` and `exams`, then `more` values.
 void runDue(QSqlQuery& query, const QString& sql, QDate today, const QVector<int>& exams,
@@ -995,8 +1276,8 @@ int History::dueCount(QDate today, const QVector<int>& exams) const
     if (version < 2) // none yet, or worked out from the answers
         return version < 0 ? 0 : int(dueOf(standings(), today, exams).size());
     QSqlQuery query(connection->db());
-    runDue(query, countDue, today, exams, {}, m_path);
-    return query.next() ? query.value(0).toInt() : 0;
+    runDue(query, version >= 3 ? countDueByDay : countDue, today, exams, {}, m_path);
+    return query.next() ? int(std::clamp<qint64>(query.value(0).toLongLong(), 0, INT_MAX)) : 0;
 }
 
 QVector<QuestionRef> History::dueQuestions(QDate today, const QVector<int>& exams, int limit) const
@@ -1037,7 +1318,7 @@ QDate History::nextDue(QDate today, const QVector<int>& exams) const
         return next;
     }
     QSqlQuery query(connection->db());
-    runDue(query, selectNextDue, today, exams, {}, m_path);
+    runDue(query, version >= 3 ? selectNextDueByDay : selectNextDue, today, exams, {}, m_path);
     if (query.next()) {
         const QByteArray day = query.value(0).toByteArray();
         next = dayOf(day.constData(), int(day.size()));
@@ -1145,6 +1426,52 @@ QVector<ScoreSeries> scoreSeries(const QVector<Attempt>& newestFirst)
     return series;
 }
 
+namespace {
+
+/// Weakest first: lowest average, then lowest latest, then by name.
+void sortWeakestFirst(QVector<CategoryStanding>& standings)
+{
+    std::stable_sort(standings.begin(), standings.end(),
+                     [](const CategoryStanding& a, const CategoryStanding& b) {
+                         if (a.average != b.average)
+                             return a.average < b.average;
+                         if (a.latest != b.latest)
+                             return a.latest < b.latest;
+                         return a.name < b.name;
+                     });
+}
+
+} // namespace
+
+QVector<CategoryStanding> History::categoryStandings() const
+{
+    if (m_server)
+        return ::categoryStandings(m_server->attempts());
+    std::optional<HistoryConnection> connection;
+    const int version = openToRead(connection, m_path);
+    if (version < 0)
+        return {};
+    if (version < 4) // not kept yet: worked out from the attempts
+        return ::categoryStandings(attempts());
+    QVector<CategoryStanding> standings;
+    QString reason;
+    QSqlQuery query(connection->db());
+    query.setForwardOnly(true);
+    if (!run(query, selectCategoryStandings, {}, reason))
+        throw StoreError(readFailure(m_path, sentence(reason)));
+    while (query.next()) {
+        const int attempts = query.value(1).toInt();
+        if (attempts <= 0)
+            continue;
+        standings.append({query.value(0).toString(), query.value(3).toDouble(),
+                          query.value(2).toDouble() / attempts, attempts});
+    }
+    if (query.lastError().isValid())
+        throw StoreError(readFailure(m_path, sentence(query.lastError().text())));
+    sortWeakestFirst(standings);
+    return standings;
+}
+
 QVector<CategoryStanding> categoryStandings(const QVector<Attempt>& newestFirst)
 {
     QVector<CategoryStanding> standings;
@@ -1167,14 +1494,7 @@ QVector<CategoryStanding> categoryStandings(const QVector<Attempt>& newestFirst)
     }
     for (CategoryStanding& s : standings)
         s.average /= s.attempts;
-    std::stable_sort(standings.begin(), standings.end(),
-                     [](const CategoryStanding& a, const CategoryStanding& b) {
-                         if (a.average != b.average)
-                             return a.average < b.average;
-                         if (a.latest != b.latest)
-                             return a.latest < b.latest;
-                         return a.name < b.name;
-                     });
+    sortWeakestFirst(standings);
     return standings;
 }
 

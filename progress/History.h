@@ -44,14 +44,37 @@ struct AskedQuestion {
     bool operator==(const AskedQuestion&) const = default;
 };
 
-/// Where each question stands for the candidate over every finished exam and session.
-struct QuestionHistory {
-    QSet<QuestionRef> answered; ///< asked in a finished exam or session
-    QSet<QuestionRef> wrong;    ///< answered wrong (or not at all) the last time it was asked
-    QSet<QuestionRef> marked;   ///< marked for review in a finished exam or session
-    /// The questions due for review on the day the history was read for, with the day each
-    /// fell due.
-    QHash<QuestionRef, QDate> due;
+class History;
+
+/// Where each question stands for the candidate over every finished exam and session, as a new
+/// practice session asks it. Each set is read from the history the first time it is asked for,
+/// through the history's index for it, so a session reads only what its choice needs; once read
+/// it stays as read, for this object and its copies. Reading a set throws StoreError.
+class QuestionHistory {
+public:
+    /// Knows no question.
+    QuestionHistory();
+    /// What `history` holds, with the questions due on `today` (none when it is null).
+    QuestionHistory(const History& history, QDate today);
+
+    /// Asked in a finished exam or session.
+    const QSet<QuestionRef>& answered() const;
+    /// Answered wrong (or not at all) the last time it was asked.
+    const QSet<QuestionRef>& wrong() const;
+    /// Marked for review in a finished exam or session.
+    const QSet<QuestionRef>& marked() const;
+    /// Due for review on the day the history was read for, with the day each fell due.
+    const QHash<QuestionRef, QDate>& due() const;
+
+    /// Sets a set as given, in place of reading it.
+    void setAnswered(QSet<QuestionRef> refs);
+    void setWrong(QSet<QuestionRef> refs);
+    void setMarked(QSet<QuestionRef> refs);
+    void setDue(QHash<QuestionRef, QDate> days);
+
+private:
+    struct Sets;
+    std::shared_ptr<Sets> m_sets;
 };
 
 /// A question's place in the review schedule: a Leitner box from 1 to 5 (0 before its first
@@ -81,6 +104,15 @@ struct QuestionStanding {
     ReviewState review;
 
     bool operator==(const QuestionStanding&) const = default;
+};
+
+/// How a category stands: percent right in the latest attempt that asked it, and the average
+/// of its percents over every attempt that asked it.
+struct CategoryStanding {
+    QString name;
+    double latest = 0;
+    double average = 0;
+    int attempts = 0; ///< attempts that asked questions of the category
 };
 
 /// One asked question as the history keeps it, with the run it was asked in.
@@ -178,16 +210,27 @@ public:
     /// Every attempt as attempts() gives it, but with takenAt left empty: `takenAt` gets each
     /// one's time as the history keeps it, for takenAtOf() to make when it is needed. Making a
     /// local time costs more than reading all the rest of an attempt, and a long history is
-    /// looked at a screenful at a time.
-    QVector<Attempt> attemptsWithoutTimes(QVector<QByteArray>& takenAt) const;
+    /// looked at a screenful at a time. Without `withCategories` the attempts' categories are
+    /// not read (ten rows an attempt; categoryStandings() keeps what they add up to).
+    QVector<Attempt> attemptsWithoutTimes(QVector<QByteArray>& takenAt,
+                                          bool withCategories = true) const;
     /// The time of an attempt from its text as attemptsWithoutTimes() gives it.
     static QDateTime takenAtOf(const QByteArray& stored);
     /// Where each question stands, from the asked questions of every recorded attempt, with the
-    /// questions due for review on `today`. A history that does not exist yet, or that was
-    /// written before questions were kept, has none.
+    /// questions due for review on `today`; each set is read when it is first asked for. A
+    /// history that does not exist yet, or that was written before questions were kept, has none.
     QuestionHistory questionHistory(QDate today = {}) const;
+    /// What questionHistory() reads: the questions of every exam that are answered (any
+    /// standing), answered wrong the last time, or ever marked.
+    enum class QuestionSet { Answered, Wrong, Marked };
+    QSet<QuestionRef> questionSet(QuestionSet which) const;
+    /// The questions due on `today` with the day each fell due.
+    QHash<QuestionRef, QDate> dueDays(QDate today) const;
     /// Every question ever asked, by exam and ID.
     QVector<QuestionStanding> standings() const;
+    /// How each category stands over every attempt, as categoryStandings() of attempts() gives
+    /// it: kept beside the attempts by record(), so that a long history is not read for it.
+    QVector<CategoryStanding> categoryStandings() const;
 
     /// How many questions of `exams` are due for review on `today`.
     int dueCount(QDate today, const QVector<int>& exams) const;
@@ -230,14 +273,6 @@ struct ScoreSeries {
 /// are left out: they have no pass mark.
 QVector<ScoreSeries> scoreSeries(const QVector<Attempt>& newestFirst);
 
-/// How a category stands: percent right in the latest attempt that asked it, and the average
-/// of its percents over every attempt that asked it.
-struct CategoryStanding {
-    QString name;
-    double latest = 0;
-    double average = 0;
-    int attempts = 0; ///< attempts that asked questions of the category
-};
 /// Every category asked in the attempts (given newest first), weakest first: lowest average,
 /// then lowest latest, then by name.
 QVector<CategoryStanding> categoryStandings(const QVector<Attempt>& newestFirst);

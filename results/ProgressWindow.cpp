@@ -656,11 +656,13 @@ bool ProgressWindow::load()
     m_takenAt.clear();
     m_timesMade = false;
     m_standings.clear();
+    m_categoryStandings.clear();
     const History history = History::forBank(BankInUse::file());
     // The times are made as rows come in sight: a long history is looked at a screenful at a
-    // time.
+    // time. The attempts' categories are not read: the history keeps how each category stands.
     Ops::guarded([&] {
-        m_attempts = history.attemptsWithoutTimes(m_takenAt);
+        m_attempts = history.attemptsWithoutTimes(m_takenAt, false);
+        m_categoryStandings = history.categoryStandings();
         m_standings = history.standings();
     });
     // A classroom seat is told that its history lives on the server; beside the bank, where a
@@ -715,7 +717,7 @@ void ProgressWindow::fill()
                        2 * m_attemptTable->frameWidth() + 24;
     m_attemptTable->setMinimumWidth(std::clamp(wanted, 420, 720));
 
-    const QVector<CategoryStanding> standings = categoryStandings(m_attempts);
+    const QVector<CategoryStanding>& standings = m_categoryStandings;
     m_categoryTable->setRowCount(int(standings.size()));
     for (int r = 0; r < standings.size(); ++r) {
         const CategoryStanding& s = standings[r];
@@ -743,7 +745,11 @@ const QVector<Attempt>& ProgressWindow::attempts() const
 
 bool ProgressWindow::exportTo(const QString& path)
 {
-    return writeCsv(path, attemptsCsv(attempts()));
+    // With every attempt's categories, read for the export.
+    QVector<Attempt> all;
+    if (!Ops::guarded([&] { all = History::forBank(BankInUse::file()).attempts(); }))
+        return false;
+    return writeCsv(path, attemptsCsv(all));
 }
 
 void ProgressWindow::setExportFileChooser(std::function<QString()> chooser)

@@ -59,7 +59,8 @@ class ProgressWindow : public Window {
 public:
     ProgressWindow();
 
-    /// The attempts shown, newest first, each with its time.
+    /// The attempts shown, newest first, each with its time; their categories are not read (the
+    /// window shows how the categories stand from the history's own standing of each).
     const QVector<Attempt>& attempts() const;
     /// Writes the attempts as CSV to `path`; reports a failure, naming the file, and returns
     /// false.
@@ -110,6 +111,8 @@ private:
     QTableWidget* m_missedTable;
     QPushButton* m_practiseMissed;
     QPushButton* m_exportQuestions;
+    /// How each category stands, as the history had it when the window loaded.
+    QVector<CategoryStanding> m_categoryStandings;
     /// Where each question stands, as the history had it when the window loaded.
     QVector<QuestionStanding> m_standings;
     /// Each question of the bank's category, for the export of the asked questions.

@@ -718,9 +718,9 @@ void HistoryTest::anExamKeepsItsAskedQuestions()
              expected);
     QCOMPARE(historyRows(QStringLiteral("SELECT kind FROM attempt")), QStringList{"exam"});
     const QuestionHistory standing = History(historyFile()).questionHistory();
-    QCOMPARE(standing.answered.size(), drawSize);
-    QCOMPARE(standing.wrong, wrong);
-    QCOMPARE(standing.marked, marked);
+    QCOMPARE(standing.answered().size(), drawSize);
+    QCOMPARE(standing.wrong(), wrong);
+    QCOMPARE(standing.marked(), marked);
 
     // The next exam starts with a trail of its own: nothing of this one's seconds or marks.
     press(QStringLiteral("Form3"), QStringLiteral("CmdExit"));

@@ -135,13 +135,13 @@ void PracticeTest::drawAllowsExactlyTheChoice()
     QCOMPARE(pool.categoryCounts(), QVector<int>({12, 12, 12}));
 
     QuestionHistory history;
-    history.answered = refs({{1, 1}, {1, 2}, {1, 3}, {1, 4}, {2, 5}});
-    history.wrong = refs({{1, 2}, {1, 3}, {2, 5}});
-    history.marked = refs({{1, 4}});
-    history.due = {{{1, 2}, QDate(2026, 4, 20)},
-                   {{1, 3}, QDate(2026, 4, 25)},
-                   {{1, 4}, QDate(2026, 4, 18)},
-                   {{2, 5}, QDate(2026, 4, 20)}};
+    history.setAnswered(refs({{1, 1}, {1, 2}, {1, 3}, {1, 4}, {2, 5}}));
+    history.setWrong(refs({{1, 2}, {1, 3}, {2, 5}}));
+    history.setMarked(refs({{1, 4}}));
+    history.setDue({{{1, 2}, QDate(2026, 4, 20)},
+                    {{1, 3}, QDate(2026, 4, 25)},
+                    {{1, 4}, QDate(2026, 4, 18)},
+                    {{2, 5}, QDate(2026, 4, 20)}});
     SessionChoice choice;
     choice.exam = exam;
     choice.categories = categories;
@@ -155,8 +155,8 @@ void PracticeTest::drawAllowsExactlyTheChoice()
     // Due questions come most overdue first, ties in the bank's order.
     if (choice.pick == QuestionPick::Due)
         for (int k = 1; k < allowed.size(); ++k)
-            QVERIFY(std::pair(history.due[allowed[k - 1]], allowed[k - 1].exam) <
-                    std::pair(history.due[allowed[k]], allowed[k].exam));
+            QVERIFY(std::pair(history.due()[allowed[k - 1]], allowed[k - 1].exam) <
+                    std::pair(history.due()[allowed[k]], allowed[k].exam));
     for (quint64 seed : {1u, 2u, 3u}) {
         QRandomGenerator random(seed);
         const QVector<QuestionRef> drawn = drawQuestions(allowed, count, random);
@@ -341,11 +341,11 @@ void PracticeTest::sessionIsKeptBesideTheBankAndRecorded()
     QCOMPARE(attempts[0].asked, 5);
     QCOMPARE(attempts[0].right, 2);
     const QuestionHistory history = run.history();
-    QCOMPARE(history.answered.size(), 5);
-    QCOMPARE(history.wrong.size(), 3);
-    QCOMPARE(history.marked, QSet<QuestionRef>{asked[4].question.ref});
+    QCOMPARE(history.answered().size(), 5);
+    QCOMPARE(history.wrong().size(), 3);
+    QCOMPARE(history.marked(), QSet<QuestionRef>{asked[4].question.ref});
     for (int k = 0; k < 5; ++k)
-        QCOMPARE(history.wrong.contains(asked[k].question.ref), k >= 2);
+        QCOMPARE(history.wrong().contains(asked[k].question.ref), k >= 2);
 }
 
 void PracticeTest::retakeAsksWhatWasWrongUntilItIsRight()

@@ -1,9 +1,11 @@
 // The progress history's asked questions: what record() writes and keeps together, where each
 // question stands after several runs, and histories written by an older or a newer program.
 #include "progress/History.h"
+#include "store/BankGuard.h"
 #include "store/StoreError.h"
 #include "tests/support/TestSupport.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -132,6 +134,22 @@ Attempt version0Attempt()
 const QString askedRows = QStringLiteral(
     "SELECT attempt_id, position, exam_table, question_id, given, \"right\", seconds, marked "
     "FROM asked_question ORDER BY attempt_id, position");
+// The count of each due day as the file keeps it, and as the standings give it.
+const QString dueDayRows =
+    QStringLiteral("SELECT exam_table, due, questions FROM due_day ORDER BY exam_table, due");
+const QString dueDaysFromStandings =
+    QStringLiteral("SELECT exam_table, due, count(*) FROM question_standing WHERE due IS NOT NULL "
+                   "GROUP BY exam_table, due ORDER BY exam_table, due");
+
+// The questions of `exams` due on `today`, counted from every question's standing.
+int dueFromStandings(const History& history, QDate today, const QVector<int>& exams)
+{
+    int due = 0;
+    for (const QuestionStanding& q : history.standings())
+        due += q.review.due.isValid() && q.review.due <= today && exams.contains(q.ref.exam);
+    return due;
+}
+
 const QString standingRows =
     QStringLiteral("SELECT exam_table, question_id, last_right, ever_marked, asked, last_attempt "
                    "FROM question_standing ORDER BY exam_table, question_id");
@@ -152,6 +170,14 @@ private slots:
     void reviewStateFollowsTheAnswers();
     void aHistoryWithoutReviewStatesGetsThemFromItsAnswers();
     void dueQuestionsMostOverdueFirst();
+    void theCountOfEachDueDayFollowsTheStandings_data();
+    void theCountOfEachDueDayFollowsTheStandings();
+    void aHistoryWithoutDueDaysIsCountedThenUpgraded();
+    void aDueDayThatIsAViewMadeToLoopIsStopped();
+    void eachQuestionSetIsReadAsTheStandingsHaveIt();
+    void theStandingOfEachCategoryFollowsTheAttempts_data();
+    void theStandingOfEachCategoryFollowsTheAttempts();
+    void aHistoryWithoutCategoryStandingsIsReadThenUpgraded();
     void theDueLimitIsKeptAndCheckedOnRead();
     void askedQuestionsExportAsCsv();
 };
@@ -160,7 +186,7 @@ void QuestionHistoryTest::recordWritesEveryAskedQuestion()
 {
     WorkingDirectory dir;
     const History history(dir.file(QStringLiteral("h.db")));
-    QCOMPARE(history.questionHistory().answered.size(), 0); // none before the file exists
+    QCOMPARE(history.questionHistory().answered().size(), 0); // none before the file exists
     const Attempt exam =
         run(RunKind::Exam, {asked(1, 12, true, false, "A", 30), asked(1, 40, false, true, "BD", 0),
                             asked(1, 7, false, false, QString(), 5)});
@@ -177,7 +203,7 @@ void QuestionHistoryTest::recordWritesEveryAskedQuestion()
                           QStringLiteral("%1|0|exam3|12|C|1|2|1").arg(second)}));
     QCOMPARE(rowsOf(history.path(), QStringLiteral("SELECT kind FROM attempt ORDER BY id")),
              (QStringList{"exam", "practice"}));
-    QCOMPARE(rowsOf(history.path(), QStringLiteral("PRAGMA user_version")), QStringList{"2"});
+    QCOMPARE(rowsOf(history.path(), QStringLiteral("PRAGMA user_version")), QStringList{"5"});
 }
 
 void QuestionHistoryTest::aFailedRecordLeavesNothing_data()
@@ -241,8 +267,8 @@ void QuestionHistoryTest::aFailedRecordLeavesNothing()
     }
     QCOMPARE(fileDigest(history.path()), before);
     QCOMPARE(history.attempts(), attempts);
-    QCOMPARE(sorted(history.questionHistory().answered), sorted(standing.answered));
-    QCOMPARE(sorted(history.questionHistory().wrong), sorted(standing.wrong));
+    QCOMPARE(sorted(history.questionHistory().answered()), sorted(standing.answered()));
+    QCOMPARE(sorted(history.questionHistory().wrong()), sorted(standing.wrong()));
 }
 
 void QuestionHistoryTest::standingOverSeveralRuns_data()
@@ -282,9 +308,9 @@ void QuestionHistoryTest::standingOverSeveralRuns()
     for (int i = 0; i < runs.size(); ++i)
         history.record(run(i % 2 ? RunKind::Practice : RunKind::Exam, runs[i]));
     const QuestionHistory standing = history.questionHistory();
-    QCOMPARE(sorted(standing.answered), answered);
-    QCOMPARE(sorted(standing.wrong), wrong);
-    QCOMPARE(sorted(standing.marked), marked);
+    QCOMPARE(sorted(standing.answered()), answered);
+    QCOMPARE(sorted(standing.wrong()), wrong);
+    QCOMPARE(sorted(standing.marked()), marked);
 }
 
 void QuestionHistoryTest::anOldHistoryIsReadAndUpgradedOnItsNextRecord()
@@ -295,15 +321,15 @@ void QuestionHistoryTest::anOldHistoryIsReadAndUpgradedOnItsNextRecord()
     const QByteArray before = fileDigest(history.path());
     // Read as it is, and left as it is by reading.
     QCOMPARE(history.attempts(), QVector<Attempt>{version0Attempt()});
-    QVERIFY(history.questionHistory().answered.isEmpty());
+    QVERIFY(history.questionHistory().answered().isEmpty());
     QCOMPARE(fileDigest(history.path()), before);
 
     const Attempt practice = run(RunKind::Practice, {asked(2, 8, false, true)});
     const qint64 id = history.record(practice);
     QCOMPARE(history.attempts(), (QVector<Attempt>{readBack(practice, id), version0Attempt()}));
-    QCOMPARE(sorted(history.questionHistory().wrong), (Refs{{2, 8}}));
-    QCOMPARE(sorted(history.questionHistory().marked), (Refs{{2, 8}}));
-    QCOMPARE(rowsOf(history.path(), QStringLiteral("PRAGMA user_version")), QStringList{"2"});
+    QCOMPARE(sorted(history.questionHistory().wrong()), (Refs{{2, 8}}));
+    QCOMPARE(sorted(history.questionHistory().marked()), (Refs{{2, 8}}));
+    QCOMPARE(rowsOf(history.path(), QStringLiteral("PRAGMA user_version")), QStringList{"5"});
     QCOMPARE(rowsOf(history.path(), standingRows),
              QStringList{QStringLiteral("exam2|8|0|1|1|%1").arg(id)});
 }
@@ -319,7 +345,7 @@ void QuestionHistoryTest::aNewerHistoryIsReadButNeverWritten()
                                          QStringLiteral("PRAGMA user_version = 7")});
     const QByteArray before = fileDigest(history.path());
     QCOMPARE(history.attempts(), QVector<Attempt>{readBack(exam, id)});
-    QCOMPARE(sorted(history.questionHistory().wrong), (Refs{{1, 3}}));
+    QCOMPARE(sorted(history.questionHistory().wrong()), (Refs{{1, 3}}));
     try {
         history.record(exam);
         QFAIL("the newer history was written");
@@ -399,20 +425,22 @@ void QuestionHistoryTest::aHistoryWithoutReviewStatesGetsThemFromItsAnswers()
         run(RunKind::Exam, {asked(1, 1, true), asked(1, 2, false)}, "2026-04-05T10:00:00"));
     const QVector<QuestionStanding> kept = history.standings();
     QCOMPARE(kept[0].review, (ReviewState{2, QDate(2026, 4, 8)}));
-    executePastTheStore(history.path(),
-                        {QStringLiteral("DROP INDEX question_due"),
-                         QStringLiteral("ALTER TABLE question_standing DROP COLUMN wrong"),
-                         QStringLiteral("ALTER TABLE question_standing DROP COLUMN box"),
-                         QStringLiteral("ALTER TABLE question_standing DROP COLUMN due"),
-                         QStringLiteral("DROP TABLE setting"),
-                         QStringLiteral("PRAGMA user_version = 1")});
+    executePastTheStore(
+        history.path(),
+        {QStringLiteral("DROP INDEX question_wrong"), QStringLiteral("DROP INDEX question_marked"),
+         QStringLiteral("DROP TABLE category_standing"), QStringLiteral("DROP TABLE due_day"),
+         QStringLiteral("DROP INDEX question_due"),
+         QStringLiteral("ALTER TABLE question_standing DROP COLUMN wrong"),
+         QStringLiteral("ALTER TABLE question_standing DROP COLUMN box"),
+         QStringLiteral("ALTER TABLE question_standing DROP COLUMN due"),
+         QStringLiteral("DROP TABLE setting"), QStringLiteral("PRAGMA user_version = 1")});
     const QByteArray before = fileDigest(history.path());
     QCOMPARE(history.standings(), kept);
     QCOMPARE(history.dueCount(QDate(2026, 4, 8), {1, 2, 3}), 3);
     QCOMPARE(fileDigest(history.path()), before);
 
     history.record(run(RunKind::Exam, {asked(1, 2, true)}, "2026-04-07T10:00:00"));
-    QCOMPARE(rowsOf(history.path(), QStringLiteral("PRAGMA user_version")), QStringList{"2"});
+    QCOMPARE(rowsOf(history.path(), QStringLiteral("PRAGMA user_version")), QStringList{"5"});
     QVector<QuestionStanding> now = kept;
     now[1].review = {2, QDate(2026, 4, 10)}; // wrong, then right
     now[1].asked = 2;
@@ -443,9 +471,217 @@ void QuestionHistoryTest::dueQuestionsMostOverdueFirst()
     QCOMPARE(history.nextDue(today, {1, 2, 3}), QDate(2026, 5, 3));
     QVERIFY(history.nextDue(today, {1, 2}).isNull());
     const QuestionHistory known = history.questionHistory(today);
-    QCOMPARE(known.due.size(), 4);
-    QCOMPARE(known.due.value({2, 3}), QDate(2026, 4, 26));
-    QVERIFY(history.questionHistory().due.isEmpty()); // read for no day
+    QCOMPARE(known.due().size(), 4);
+    QCOMPARE(known.due().value({2, 3}), QDate(2026, 4, 26));
+    QVERIFY(history.questionHistory().due().isEmpty()); // read for no day
+}
+
+void QuestionHistoryTest::theCountOfEachDueDayFollowsTheStandings_data()
+{
+    QTest::addColumn<Runs>("runs"); // one a day from 2026-04-01
+    const Run mixed = {asked(1, 1, true), asked(1, 2, false), asked(2, 1, true, true)};
+    QTest::newRow("the same questions every day") << Runs{mixed, mixed, mixed, mixed};
+    QTest::newRow("right, then wrong, moving days back") << Runs{
+        {asked(1, 1, true)}, {asked(1, 1, true)}, {asked(1, 1, false)}, {asked(1, 1, true)}};
+    QTest::newRow("new questions beside old ones")
+        << Runs{mixed, {asked(3, 9, false), asked(1, 2, true)}, {asked(2, 7, true)}, mixed};
+    QTest::newRow("a question twice in one run")
+        << Runs{{asked(1, 4, true), asked(1, 4, false)}, {asked(1, 4, true)}};
+}
+
+void QuestionHistoryTest::theCountOfEachDueDayFollowsTheStandings()
+{
+    QFETCH(Runs, runs);
+    WorkingDirectory dir;
+    const History history(dir.file(QStringLiteral("h.db")));
+    const QDate first(2026, 4, 1);
+    for (int k = 0; k < runs.size(); ++k) {
+        history.record(run(k % 2 ? RunKind::Practice : RunKind::Exam, runs[k],
+                           first.addDays(k).toString(Qt::ISODate) + QStringLiteral("T10:00:00")));
+        // After every record the counts kept are the counts of the standings, none of them 0.
+        const QStringList kept = rowsOf(history.path(), dueDayRows);
+        QCOMPARE(kept, rowsOf(history.path(), dueDaysFromStandings));
+        for (const QString& row : kept)
+            QVERIFY2(!row.endsWith(QStringLiteral("|0")), qPrintable(row));
+        for (int day = 0; day < 40; day += 3)
+            for (const QVector<int>& exams : {QVector<int>{1, 2, 3}, QVector<int>{1}, {2, 3}})
+                QCOMPARE(history.dueCount(first.addDays(day), exams),
+                         dueFromStandings(history, first.addDays(day), exams));
+    }
+}
+
+void QuestionHistoryTest::aHistoryWithoutDueDaysIsCountedThenUpgraded()
+{
+    WorkingDirectory dir;
+    const History history(dir.file(QStringLiteral("h.db")));
+    history.record(run(RunKind::Exam, {asked(1, 1, false), asked(2, 2, true)},
+                       "2026-04-01T10:00:00")); // due 04-02 and 04-04
+    // As the program before the count of each day wrote it.
+    executePastTheStore(history.path(), {QStringLiteral("DROP INDEX question_wrong"),
+                                         QStringLiteral("DROP INDEX question_marked"),
+                                         QStringLiteral("DROP TABLE category_standing"),
+                                         QStringLiteral("DROP TABLE due_day"),
+                                         QStringLiteral("PRAGMA user_version = 2")});
+    const QByteArray before = fileDigest(history.path());
+    QCOMPARE(history.dueCount(QDate(2026, 4, 3), {1, 2, 3}), 1);
+    QCOMPARE(history.nextDue(QDate(2026, 4, 3), {1, 2, 3}), QDate(2026, 4, 4));
+    QCOMPARE(fileDigest(history.path()), before);
+
+    history.record(run(RunKind::Practice, {asked(3, 5, true)}, "2026-04-02T10:00:00")); // 04-05
+    QCOMPARE(rowsOf(history.path(), QStringLiteral("PRAGMA user_version")), QStringList{"5"});
+    QCOMPARE(rowsOf(history.path(), dueDayRows),
+             (QStringList{"exam1|2026-04-02|1", "exam2|2026-04-04|1", "exam3|2026-04-05|1"}));
+    QCOMPARE(history.dueCount(QDate(2026, 4, 4), {1, 2, 3}), 2);
+    QCOMPARE(history.nextDue(QDate(2026, 4, 4), {1, 2, 3}), QDate(2026, 4, 5));
+    QVERIFY(history.nextDue(QDate(2026, 4, 4), {1, 2}).isNull());
+}
+
+void QuestionHistoryTest::aDueDayThatIsAViewMadeToLoopIsStopped()
+{
+    WorkingDirectory dir;
+    const History history(dir.file(QStringLiteral("h.db")));
+    history.record(run(RunKind::Exam, {asked(1, 1, false)}, "2026-04-01T10:00:00"));
+    executePastTheStore(
+        history.path(),
+        {QStringLiteral("DROP TABLE due_day"),
+         QStringLiteral("CREATE VIEW due_day AS WITH RECURSIVE r(x) AS (SELECT 1 UNION ALL "
+                        "SELECT x + 1 FROM r) SELECT 'exam1' AS exam_table, '2026-01-01' AS due, "
+                        "x AS questions FROM r")});
+    BankGuard::setStatementBudgetMs(300);
+    QElapsedTimer clock;
+    clock.start();
+    try {
+        history.dueCount(QDate(2026, 4, 3), {1, 2, 3});
+        QFAIL("a count that never ends was given");
+    } catch (const StoreError& e) {
+        QVERIFY2(e.message().contains(history.path()), qPrintable(e.message()));
+    }
+    BankGuard::setStatementBudgetMs(8000);
+    QVERIFY(clock.elapsed() < 5000);
+}
+
+namespace {
+
+using Categories = QVector<CategoryResult>;
+using Timed = QVector<QPair<QString, Categories>>; // when, and the categories of an attempt
+
+// The standings kept beside the attempts are those worked out from every attempt's categories.
+void compareStandings(const QVector<CategoryStanding>& kept,
+                      const QVector<CategoryStanding>& worked)
+{
+    QCOMPARE(kept.size(), worked.size());
+    for (int k = 0; k < kept.size(); ++k) {
+        QCOMPARE(kept[k].name, worked[k].name);
+        QCOMPARE(kept[k].attempts, worked[k].attempts);
+        QCOMPARE(kept[k].latest, worked[k].latest);
+        QVERIFY2(qAbs(kept[k].average - worked[k].average) < 1e-9,
+                 qPrintable(QStringLiteral("%1: %2 kept, %3 worked out")
+                                .arg(kept[k].name)
+                                .arg(kept[k].average)
+                                .arg(worked[k].average)));
+    }
+}
+
+} // namespace
+Q_DECLARE_METATYPE(Timed)
+
+void QuestionHistoryTest::eachQuestionSetIsReadAsTheStandingsHaveIt()
+{
+    WorkingDirectory dir;
+    const History history(dir.file(QStringLiteral("h.db")));
+    history.record(run(RunKind::Exam,
+                       {asked(1, 1, true, true), asked(1, 2, false), asked(2, 2, false, true)},
+                       "2026-04-01T10:00:00"));
+    history.record(
+        run(RunKind::Practice, {asked(1, 2, true), asked(3, 7, false)}, "2026-04-03T10:00:00"));
+    const QDate today(2026, 4, 4);
+    const QuestionHistory known = history.questionHistory(today);
+    // Read when first asked for, after the copy: the copy shares what is read.
+    const QuestionHistory copy = known;
+    QSet<QuestionRef> answered, wrong, marked;
+    QHash<QuestionRef, QDate> due;
+    for (const QuestionStanding& q : history.standings()) {
+        answered.insert(q.ref);
+        if (!q.lastRight)
+            wrong.insert(q.ref);
+        if (q.marked)
+            marked.insert(q.ref);
+        if (q.review.due.isValid() && q.review.due <= today)
+            due.insert(q.ref, q.review.due);
+    }
+    QCOMPARE(known.answered(), answered);
+    QCOMPARE(known.wrong(), wrong);
+    QCOMPARE(known.marked(), marked);
+    QCOMPARE(known.due(), due);
+    QCOMPARE(due.size(), 3); // due 04-02, 04-04 and 04-04; the one due 04-06 is not yet
+    QCOMPARE(&copy.wrong(), &known.wrong());
+    QVERIFY(QuestionHistory().wrong().isEmpty());
+}
+
+void QuestionHistoryTest::theStandingOfEachCategoryFollowsTheAttempts_data()
+{
+    QTest::addColumn<Timed>("attempts");
+    const Categories two = {{QStringLiteral("Networks"), 3, 4}, {QStringLiteral("Storage"), 1, 3}};
+    QTest::newRow("in order of time")
+        << Timed{{"2026-04-01T10:00:00", two},
+                 {"2026-04-02T10:00:00", {{QStringLiteral("Networks"), 0, 2}}},
+                 {"2026-04-03T10:00:00", two}};
+    // A later record of an earlier time is not the latest; one of the same time is.
+    QTest::newRow("recorded out of order")
+        << Timed{{"2026-04-05T10:00:00", {{QStringLiteral("Networks"), 2, 2}}},
+                 {"2026-04-01T10:00:00", {{QStringLiteral("Networks"), 0, 5}}},
+                 {"2026-04-05T10:00:00", {{QStringLiteral("Storage"), 1, 1}}},
+                 {"2026-04-05T10:00:00", {{QStringLiteral("Networks"), 1, 3}}}};
+    QTest::newRow("a category that asked nothing, one named twice, one without a name")
+        << Timed{{"2026-04-01T10:00:00",
+                  {{QStringLiteral("Networks"), 0, 0},
+                   {QStringLiteral("Storage"), 1, 2},
+                   {QStringLiteral("Storage"), 2, 2},
+                   {QString(), 1, 3}}},
+                 {"2026-04-02T10:00:00", {{QStringLiteral("Networks"), 1, 7}, {QString(), 0, 1}}}};
+}
+
+void QuestionHistoryTest::theStandingOfEachCategoryFollowsTheAttempts()
+{
+    QFETCH(Timed, attempts);
+    WorkingDirectory dir;
+    const History history(dir.file(QStringLiteral("h.db")));
+    QVERIFY(history.categoryStandings().isEmpty()); // before the file exists
+    for (const auto& [when, categories] : attempts) {
+        Attempt a = run(RunKind::Exam, {asked(1, 1, true)}, when);
+        a.categories = categories;
+        history.record(a);
+        compareStandings(history.categoryStandings(), categoryStandings(history.attempts()));
+    }
+}
+
+void QuestionHistoryTest::aHistoryWithoutCategoryStandingsIsReadThenUpgraded()
+{
+    WorkingDirectory dir;
+    const History history(dir.file(QStringLiteral("h.db")));
+    Attempt a = run(RunKind::Exam, {asked(1, 1, true)}, "2026-04-02T10:00:00");
+    a.categories = {{QStringLiteral("Networks"), 1, 4}, {QStringLiteral("Storage"), 2, 2}};
+    history.record(a);
+    a.takenAt = a.takenAt.addDays(-1);
+    a.categories = {{QStringLiteral("Networks"), 3, 4}};
+    history.record(a);
+    // As the program before the standing of each category wrote it.
+    executePastTheStore(history.path(), {QStringLiteral("DROP INDEX question_wrong"),
+                                         QStringLiteral("DROP INDEX question_marked"),
+                                         QStringLiteral("DROP TABLE category_standing"),
+                                         QStringLiteral("PRAGMA user_version = 3")});
+    const QByteArray before = fileDigest(history.path());
+    compareStandings(history.categoryStandings(), categoryStandings(history.attempts()));
+    QCOMPARE(fileDigest(history.path()), before);
+
+    a.takenAt = a.takenAt.addDays(5);
+    a.categories = {{QStringLiteral("Storage"), 0, 2}};
+    history.record(a);
+    QCOMPARE(rowsOf(history.path(), QStringLiteral("PRAGMA user_version")), QStringList{"5"});
+    QCOMPARE(rowsOf(history.path(), QStringLiteral("SELECT name, attempts, latest, "
+                                                   "latest_attempt FROM category_standing")),
+             (QStringList{"Networks|2|25|1", "Storage|2|0|3"}));
+    compareStandings(history.categoryStandings(), categoryStandings(history.attempts()));
 }
 
 void QuestionHistoryTest::theDueLimitIsKeptAndCheckedOnRead()
