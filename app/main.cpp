@@ -20,10 +20,11 @@
 
 namespace {
 
-// Calls its work once, at the event loop's turn after the watched window has first painted
-// itself. On a display server the window paints only when the server has mapped and exposed
-// it, so the work comes once a person sees the window. A window that is never painted (one
-// started minimised) has the work done after a few seconds all the same.
+// Calls its work once the watched window has first painted itself and the picture has gone to
+// the display server: two turns of the event loop after the paint (the next one hands the
+// picture over). On a display server the window paints only when the server has mapped and
+// exposed it, so the work comes once a person sees the window. A window that is never painted
+// (one started minimised) has the work done after a few seconds all the same.
 class AfterFirstPaint : public QObject {
 public:
     AfterFirstPaint(QWidget* window, std::function<void()> work)
@@ -47,24 +48,32 @@ private:
     {
         if (!m_work)
             return;
-        QTimer::singleShot(0, qApp, std::move(m_work));
+        QTimer::singleShot(0, qApp,
+                           [work = std::move(m_work)] { QTimer::singleShot(0, qApp, work); });
         m_work = nullptr;
     }
 
     std::function<void()> m_work;
 };
 
-// Ends the program once the watched window has painted itself: the event loop returns at the
-// end of the turn the paint is in, so no work queued after the paint is done.
+// For start-up measurements: ends the program once the window, shown, has painted itself. On a
+// display server the window paints only when the server has mapped and exposed it; the event
+// loop's next turn, after the paint, hands the picture to the server.
 class QuitAtFirstPaint : public QObject {
 public:
     using QObject::QObject;
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Paint && static_cast<QWidget*>(watched)->isVisible())
-            QCoreApplication::exit(0);
+        if (event->type() == QEvent::Paint && static_cast<QWidget*>(watched)->isVisible() &&
+            !m_quitting) {
+            m_quitting = true;
+            QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+        }
         return false;
     }
+
+private:
+    bool m_quitting = false;
 };
 
 } // namespace
@@ -106,8 +115,8 @@ int main(int argc, char* argv[])
         new AfterFirstPaint(mainWindow, afterShown);
     else
         QTimer::singleShot(0, &app, afterShown);
-    // For start-up measurements: the program ends once the main window has painted itself,
-    // before the work that follows the paint.
+    // For start-up measurements: the program ends at the event loop's turn after the main
+    // window's first paint, before the work that follows it.
     if (mainWindow && qEnvironmentVariableIsSet("CORVANTI_QUIT_WHEN_SHOWN"))
         mainWindow->installEventFilter(new QuitAtFirstPaint(&app));
     const int result = QApplication::exec();

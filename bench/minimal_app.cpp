@@ -3,23 +3,29 @@
 #include <QApplication>
 #include <QEvent>
 #include <QMenuBar>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 
 namespace {
 
-// Ends the program once the window has painted itself: the event loop returns at the end of the
-// turn the paint is in. On a display server the window paints only when the server has mapped
-// and exposed it.
+// Ends the program at the event loop's turn after the window's first paint, which on a display
+// server comes once the server has mapped and exposed it.
 class QuitAtFirstPaint : public QObject {
 public:
     using QObject::QObject;
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Paint && static_cast<QWidget*>(watched)->isVisible())
-            QCoreApplication::exit(0);
+        if (event->type() == QEvent::Paint && static_cast<QWidget*>(watched)->isVisible() &&
+            !m_quitting) {
+            m_quitting = true;
+            QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+        }
         return false;
     }
+
+private:
+    bool m_quitting = false;
 };
 
 } // namespace

@@ -768,7 +768,8 @@ def write_whole():
         exam_plot = exam_report(data)[2]
     lines = ["# Benchmarks", "",
              "Written by `bash scripts/bench.sh` from one run of every benchmark program: each figure is",
-             f"the median of {reps} repetitions, with their spread from the fastest to the slowest.",
+             f"the median of {reps} repetition{'' if reps == 1 else 's'}, with their spread from the "
+             "fastest to the slowest.",
              "The exam's steps run offscreen through the same code the screens run. Banks hold the",
              "given number of questions per exam table, with dense IDs or with one ID in ten used",
              "(90% gaps). Each target is marked met or missed from the medians in its own table; a",
