@@ -88,9 +88,14 @@ class Ears:
                 spoken.append(m.group(1))
         return spoken
 
-    def wait(self, what, expect=(), absent=(), start=None, timeout=12.0, settle=0.6):
+    def wait(self, what, expect=(), absent=(), start=None, timeout=40.0, settle=0.6):
         """Waits until every phrase of `expect` was heard since `start` and the speech has been
-        quiet for `settle` seconds; fails naming what was heard."""
+        quiet for `settle` seconds; fails naming what was heard.
+
+        The timeout is only a ceiling: what is expected ends the wait as soon as it is heard.
+        Orca speaks a move to another question only once it has read the accessibility events of
+        the whole screen's change (the question and its four choices replaced, each read back
+        from the program over D-Bus); with both processors busy that once took over 12 s."""
         start = len(self.heard()) if start is None else start
         deadline = time.monotonic() + timeout
         last_count, quiet_since = -1, time.monotonic()
