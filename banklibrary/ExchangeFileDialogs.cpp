@@ -1,8 +1,11 @@
 #include "banklibrary/ExchangeFileDialogs.h"
 
+#include "shell/BankInUse.h"
+
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QSettings>
 
 namespace ExchangeFileDialogs {
 
@@ -20,11 +23,37 @@ std::function<QString(const QString&)>& saveHandler()
     return handler;
 }
 
-// The folder the last dialog of this run ended in: the next one starts there.
-QString& lastFolder()
+// The program's settings, where the dialogs keep the folder and the file kind last chosen, so
+// that the next dialog, in this run or a later one, starts there.
+QSettings settings()
 {
-    static QString folder = QDir::homePath();
-    return folder;
+    return QSettings(QStringLiteral("Corvanti"), BankInUse::settingsName());
+}
+
+const QString folderKey = QStringLiteral("fileDialogs/folder");
+
+// A text setting; anything else a hand-edited file holds reads as empty.
+QString textSetting(const QString& key)
+{
+    const QVariant value = settings().value(key);
+    return value.typeId() == QMetaType::QString ? value.toString() : QString();
+}
+
+// The folder the last dialog ended in, when it is still a folder; else the home folder.
+QString lastFolder()
+{
+    const QString folder = textSetting(folderKey);
+    return !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QDir::homePath();
+}
+
+void keepFolder(const QString& folder)
+{
+    settings().setValue(folderKey, folder);
+}
+
+QString filterKey(const QString& title)
+{
+    return QStringLiteral("fileDialogs/filter/") + QString::fromLatin1(title.toUtf8().toHex());
 }
 
 } // namespace
@@ -38,9 +67,14 @@ QStringList openFiles(QWidget* parent, const QString& title, const QString& filt
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    // The kind of file chosen last time in this dialog, when it is still one of its kinds.
+    const QString filter = textSetting(filterKey(title));
+    if (!filter.isEmpty() && filters.split(QStringLiteral(";;")).contains(filter))
+        dialog.selectNameFilter(filter);
     if (dialog.exec() != QDialog::Accepted)
         return {};
-    lastFolder() = dialog.directory().absolutePath();
+    keepFolder(dialog.directory().absolutePath());
+    settings().setValue(filterKey(title), dialog.selectedNameFilter());
     return dialog.selectedFiles();
 }
 
@@ -59,7 +93,7 @@ QString saveFile(QWidget* parent, const QString& title, const QString& filter,
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     const QString chosen = dialog.selectedFiles().first();
-    lastFolder() = QFileInfo(chosen).absolutePath();
+    keepFolder(QFileInfo(chosen).absolutePath());
     return chosen;
 }
 

@@ -11,13 +11,15 @@ class QWidget;
 namespace ExchangeFileDialogs {
 
 /// Asks for one or more existing files to read. `filters` are Qt name filters separated by
-/// ";;", the first one chosen. Returns the chosen files' absolute paths, none on Cancel.
+/// ";;"; the one chosen last time in a dialog of this title is chosen, else the first. The dialog
+/// starts in the folder the last dialog ended in, kept in the program's settings for later runs.
+/// Returns the chosen files' absolute paths, none on Cancel.
 QStringList openFiles(QWidget* parent, const QString& title, const QString& filters);
 
 /// Asks for a file to write, proposing the name `proposedName` in the folder of the last dialog
-/// (the home folder at first) and the name filter `filter`; a name typed without an extension
-/// gets `suffix`. Qt's dialog asks before a file is replaced. Returns the chosen path, empty on
-/// Cancel.
+/// (the home folder at first, or when that folder is gone) and the name filter `filter`; a name
+/// typed without an extension gets `suffix`. Qt's dialog asks before a file is replaced. Returns
+/// the chosen path, empty on Cancel.
 QString saveFile(QWidget* parent, const QString& title, const QString& filter,
                  const QString& proposedName, const QString& suffix);
 

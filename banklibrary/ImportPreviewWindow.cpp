@@ -557,8 +557,10 @@ ImportPreviewWindow::ImportPreviewWindow() : Window(QStringLiteral("frmImportPre
 
 QString ImportPreviewWindow::fileFilters()
 {
-    return QStringLiteral("Moodle XML (*.xml);;GIFT (*.gift *.txt);;Aiken (*.txt);;CSV (*.csv);;"
-                          "QTI package (*.zip *.xml);;All files (*)");
+    return QStringLiteral("Question files (*.xml *.gift *.txt *.csv *.tsv *.xlsx *.zip);;"
+                          "Moodle XML (*.xml);;GIFT (*.gift *.txt);;Aiken (*.txt);;"
+                          "Question tables (*.csv *.tsv *.xlsx);;QTI package (*.zip *.xml);;"
+                          "All files (*)");
 }
 
 void ImportPreviewWindow::chooseFiles()

@@ -283,8 +283,13 @@ void BankImportTest::chooseFilesPreviewsTheChosenFiles()
         return files;
     });
     QVERIFY(QMetaObject::invokeMethod(previewWindow(), "chooseFiles"));
-    for (const char* filter : {"Moodle XML (*.xml)", "GIFT (*.gift *.txt)", "Aiken (*.txt)",
-                               "CSV (*.csv)", "QTI package (*.zip *.xml)", "All files (*)"})
+    // First every file the program reads, then each kind, then all files.
+    QVERIFY2(filters.startsWith(
+                 QLatin1String("Question files (*.xml *.gift *.txt *.csv *.tsv *.xlsx *.zip);;")),
+             qPrintable(filters));
+    for (const char* filter :
+         {"Moodle XML (*.xml)", "GIFT (*.gift *.txt)", "Aiken (*.txt)",
+          "Question tables (*.csv *.tsv *.xlsx)", "QTI package (*.zip *.xml)", "All files (*)"})
         QVERIFY2(filters.contains(QLatin1String(filter)), qPrintable(filters));
     QVERIFY(isShown(previewName));
     QCOMPARE(shownText(previewName, QStringLiteral("lblSource")),

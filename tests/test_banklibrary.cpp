@@ -3,6 +3,7 @@
 #include "app/Windows.h"
 #include "banklibrary/BankCheckWindow.h"
 #include "banklibrary/BankChoice.h"
+#include "banklibrary/ExchangeFileDialogs.h"
 #include "progress/History.h"
 #include "shell/BankInUse.h"
 #include "shell/MainWindow.h"
@@ -15,6 +16,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -25,7 +27,9 @@
 #include <QSettings>
 #include <QSpinBox>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <optional>
 #include <sys/stat.h>
@@ -67,6 +71,7 @@ private slots:
     void newBankIsMadeAndOpened_data();
     void newBankIsMadeAndOpened();
     void onlyLocalFilesAreTakenFromADrop();
+    void fileDialogsRememberTheirFolderAndKind();
 
 private:
     BankCheckWindow* checkWindow()
@@ -372,6 +377,52 @@ void BankLibraryTest::onlyLocalFilesAreTakenFromADrop()
     data.setText(QStringLiteral("not a file"));
     data.setUrls({});
     QVERIFY(MainWindow::droppedFiles(&data).isEmpty());
+}
+
+// The open dialog starts where the last one ended and on the kind of file chosen there, in a later
+// run too (the settings), and ignores a kept folder that is gone or a kind it no longer has.
+void BankLibraryTest::fileDialogsRememberTheirFolderAndKind()
+{
+    QTemporaryDir folder;
+    const QString filters = QStringLiteral("All kinds (*.a *.b);;A files (*.a);;B files (*.b)");
+    QFile(folder.filePath(QStringLiteral("one.b"))).open(QIODevice::WriteOnly);
+    QString seenFolder, seenFilter;
+    // Opens the dialog; `act` runs on it once shown, then it is accepted (or rejected).
+    const auto open = [&](const std::function<void(QFileDialog*)>& act, bool accept) {
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            seenFolder = dialog->directory().absolutePath();
+            seenFilter = dialog->selectedNameFilter();
+            act(dialog);
+            accept ? static_cast<QDialog*>(dialog)->accept() : dialog->reject();
+        });
+        return ExchangeFileDialogs::openFiles(nullptr, QStringLiteral("Pick"), filters);
+    };
+    const QStringList chosen = open(
+        [&](QFileDialog* d) {
+            d->setDirectory(folder.path());
+            d->selectNameFilter(QStringLiteral("B files (*.b)"));
+            d->selectFile(folder.filePath(QStringLiteral("one.b")));
+        },
+        true);
+    QCOMPARE(chosen, QStringList{folder.filePath(QStringLiteral("one.b"))});
+    open([](QFileDialog*) {}, false);
+    QCOMPARE(seenFolder, QDir(folder.path()).absolutePath());
+    QCOMPARE(seenFilter, QStringLiteral("B files (*.b)"));
+    // A kept folder that is gone starts at home; a kind no longer offered starts on the first.
+    folder.remove();
+    const QString fewer = QStringLiteral("All kinds (*.a *.b);;A files (*.a)");
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        seenFolder = dialog->directory().absolutePath();
+        seenFilter = dialog->selectedNameFilter();
+        dialog->reject();
+    });
+    ExchangeFileDialogs::openFiles(nullptr, QStringLiteral("Pick"), fewer);
+    QCOMPARE(seenFolder, QDir::homePath());
+    QCOMPARE(seenFilter, QStringLiteral("All kinds (*.a *.b)"));
 }
 
 QTEST_MAIN(BankLibraryTest)
