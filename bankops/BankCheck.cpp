@@ -40,6 +40,16 @@ public:
         } catch (const StoreError& e) {
             add(0, std::nullopt, e.message());
         }
+        try {
+            // Category k is the (k+1)-th row of the category table: its name, for the findings.
+            QSqlQuery names =
+                m_db.query(QStringLiteral("SELECT cat_desc FROM cat ORDER BY sl_no LIMIT %1")
+                               .arg(maxCategories));
+            while (names.next())
+                m_categoryNames.append(names.value(0).toString().simplified());
+        } catch (const StoreError&) {
+            // told above, or the names are simply not given
+        }
         if (categories > maxCategories)
             add(0, std::nullopt,
                 QStringLiteral("%1 categories; a score sheet shows at most %2")
@@ -65,6 +75,12 @@ private:
 
     QSqlQuery query(const QString& sql) { return m_db.query(sql); }
 
+    bool rowsIn(const QString& table)
+    {
+        QSqlQuery any = query(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(table));
+        return any.next();
+    }
+
     void checkExam(int n, int categories)
     {
         const QString exam = Schema::examTable(n);
@@ -72,6 +88,11 @@ private:
         QSqlQuery count = query(QStringLiteral("SELECT count(*) FROM %1").arg(exam));
         const qint64 questions = count.next() ? count.value(0).toLongLong() : 0;
         count.finish();
+        // An exam with no question at all is one finding, not one for each of its categories.
+        if (questions == 0 && !rowsIn(key)) {
+            add(n, std::nullopt, QStringLiteral("no questions"));
+            return;
+        }
         if (questions < m_edition.DrawSize)
             add(n, std::nullopt,
                 QStringLiteral("%1, fewer than the %2 an exam draws")
@@ -115,7 +136,12 @@ private:
         usedCategories.finish();
         for (int k = 0; k < std::min(categories, maxCategories); ++k)
             if (!used.contains(k))
-                add(n, std::nullopt, QStringLiteral("no question in category %1").arg(k));
+                add(n, std::nullopt,
+                    m_categoryNames.value(k).isEmpty()
+                        ? QStringLiteral("no question in category %1").arg(k)
+                        : QStringLiteral("no question in category %1 \"%2\"")
+                              .arg(k)
+                              .arg(m_categoryNames.value(k)));
 
         checkExhibits(n, exam);
     }
@@ -268,6 +294,7 @@ private:
     EditionSettings m_edition;
     QVector<BankFinding> m_findings;
     QVector<BankFinding> m_notes;
+    QStringList m_categoryNames; ///< by category number, as far as the bank names them
 };
 
 } // namespace

@@ -922,7 +922,10 @@ void BankExchangeTest::checkFindings_data()
         << QStringList{"11 categories; a score sheet shows at most 10"};
     QTest::newRow("category without questions in an exam")
         << QStringList{"UPDATE exam2 SET catid = 0, cat_desc = 'x' WHERE catid = 4"}
-        << QStringList{"exam 2: no question in category 4"};
+        << QStringList{"exam 2: no question in category 4 \""};
+    QTest::newRow("exam without questions")
+        << QStringList{"DELETE FROM exam2", "DELETE FROM exam22"}
+        << QStringList{"exam 2: no questions"};
     QTest::newRow("question outside the categories")
         << QStringList{"UPDATE exam1 SET catid = 'x' WHERE ID = 2",
                        "UPDATE exam1 SET catid = 10 WHERE ID = 3"}
