@@ -4,6 +4,8 @@
 #include "store/Database.h"
 #include "store/Schema.h"
 
+#include <QHash>
+#include <QSqlError>
 #include <QSqlQuery>
 
 namespace {
@@ -86,10 +88,22 @@ QVector<PracticeQuestion> loadQuestions(Database& bank, const QVector<QuestionRe
 {
     QVector<PracticeQuestion> questions;
     questions.reserve(refs.size());
+    // One statement for each exam, prepared once and run for each of its questions.
+    QHash<int, QSqlQuery> byExam;
     for (const QuestionRef& ref : refs) {
-        QSqlQuery row = bank.query(selectQuestion.arg(quoteName(Schema::examTable(ref.exam)),
-                                                      quoteName(Schema::keyTable(ref.exam))),
-                                   {ref.id});
+        auto found = byExam.find(ref.exam);
+        if (found == byExam.end()) {
+            QSqlQuery prepared(bank.handle());
+            prepared.setForwardOnly(true);
+            if (!prepared.prepare(selectQuestion.arg(quoteName(Schema::examTable(ref.exam)),
+                                                     quoteName(Schema::keyTable(ref.exam)))))
+                bank.fail(prepared.lastError());
+            found = byExam.insert(ref.exam, prepared);
+        }
+        QSqlQuery& row = *found;
+        row.bindValue(0, ref.id);
+        if (!row.exec())
+            bank.fail(row.lastError());
         if (!row.next()) {
             bank.requireWholeRead(row);
             continue;
@@ -107,6 +121,7 @@ QVector<PracticeQuestion> loadQuestions(Database& bank, const QVector<QuestionRe
         q.questionType = row.value(10).toString();
         q.exhibit = row.value(11).toString();
         q.category = categoryName(row.value(12));
+        row.finish();
         questions.append(q);
     }
     return questions;
