@@ -993,6 +993,7 @@ const QString selectStandingsOfVersion1 = QStringLiteral(R"(
 const QString selectStandings = QStringLiteral(R"(
     SELECT exam_table, question_id, asked, wrong, last_right, ever_marked, box, due
     FROM question_standing)");
+const QString countStandings = QStringLiteral("SELECT count(*) FROM question_standing");
 
 } // namespace
 
@@ -1006,6 +1007,14 @@ QVector<QuestionStanding> History::standings() const
         return {};
     // Read through the engine itself: Qt's rows cost a list of values each.
     QVector<QuestionStanding> standings;
+    // Made once at its size: a long history holds a hundred thousand of them.
+    {
+        EngineStatement count(engineOf(connection->db()), countStandings);
+        if (count.ok() && sqlite3_step(count.get()) == SQLITE_ROW)
+            standings.reserve(
+                qsizetype(std::clamp<qint64>(sqlite3_column_int64(count.get(), 0), 0, 10000000)));
+    }
+    bool ordered = true; // as the primary key keeps them, by exam and ID
     {
         EngineStatement statement(engineOf(connection->db()),
                                   version == 1 ? selectStandingsOfVersion1 : selectStandings);
@@ -1028,6 +1037,11 @@ QVector<QuestionStanding> History::standings() const
             q.review.box = std::clamp(sqlite3_column_int(s, 6), 0, topReviewBox);
             q.review.due = dayOf(reinterpret_cast<const char*>(sqlite3_column_text(s, 7)),
                                  sqlite3_column_bytes(s, 7));
+            if (!standings.isEmpty()) {
+                const QuestionRef& last = standings.constLast().ref;
+                if (last.exam > exam || (last.exam == exam && last.id >= q.ref.id))
+                    ordered = false;
+            }
             standings.append(q);
         }
         if (step != SQLITE_DONE)
@@ -1044,10 +1058,12 @@ QVector<QuestionStanding> History::standings() const
             q.review = r.review;
         }
     }
-    std::sort(standings.begin(), standings.end(),
-              [](const QuestionStanding& a, const QuestionStanding& b) {
-                  return a.ref.exam != b.ref.exam ? a.ref.exam < b.ref.exam : a.ref.id < b.ref.id;
-              });
+    if (!ordered)
+        std::sort(standings.begin(), standings.end(),
+                  [](const QuestionStanding& a, const QuestionStanding& b) {
+                      return a.ref.exam != b.ref.exam ? a.ref.exam < b.ref.exam
+                                                      : a.ref.id < b.ref.id;
+                  });
     return standings;
 }
 
@@ -1157,6 +1173,12 @@ QSet<QuestionRef> History::questionSet(QuestionSet which) const
     const int version = openToRead(connection, m_path);
     if (version <= 0) // none yet, or written before questions were kept
         return refs;
+    if (which == QuestionSet::Answered) { // made once at its size
+        EngineStatement count(engineOf(connection->db()), countStandings);
+        if (count.ok() && sqlite3_step(count.get()) == SQLITE_ROW)
+            refs.reserve(
+                qsizetype(std::clamp<qint64>(sqlite3_column_int64(count.get(), 0), 0, 10000000)));
+    }
     // Read through the engine itself: Qt's rows cost a list of values each.
     EngineStatement statement(engineOf(connection->db()),
                               which == QuestionSet::Answered ? selectAnswered
