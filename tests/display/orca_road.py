@@ -92,10 +92,9 @@ class Ears:
         """Waits until every phrase of `expect` was heard since `start` and the speech has been
         quiet for `settle` seconds; fails naming what was heard.
 
-        The timeout is only a ceiling: what is expected ends the wait as soon as it is heard.
-        Orca speaks a move to another question only once it has read the accessibility events of
-        the whole screen's change (the question and its four choices replaced, each read back
-        from the program over D-Bus); with both processors busy that once took over 12 s."""
+        The timeout is only a ceiling: what is expected ends the wait as soon as it is heard,
+        and a busy machine gets the time it needs to read the events of a whole screen's
+        change."""
         start = len(self.heard()) if start is None else start
         deadline = time.monotonic() + timeout
         last_count, quiet_since = -1, time.monotonic()
